@@ -1,0 +1,225 @@
+// TForm1, the game's one window. It owns all game state as plain records and fixed
+// arrays, and every operation of the game is one of its methods. Each layer defines its
+// methods in its own files:
+//   app/    form.cpp (creation, close, menu commands), scene.cpp (scene controller),
+//           pointer.cpp (pointer input, hit areas, button looks)
+//   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
+//           panels), text_style.cpp, sound.cpp
+//   story/  title.cpp (logo, heroine choice, ending)
+// The Reversi engine (reversi/) is plain C++ without Qt; the window holds its state.
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "gfx/pack_layout.h"
+#include "platform/bitmap.h"
+#include "platform/host.h"
+#include "platform/menu.h"
+#include "platform/stream.h"
+#include "platform/string_list.h"
+#include "platform/timer.h"
+#include "reversi/reversi.h"
+
+// Scene numbers (9 is not used).
+enum TScene : int32_t {
+  scBoot = 0,
+  scTitle = 1,
+  scGallery = 2,
+  scMatchSetup = 3,
+  scHeroineChoice = 4,
+  scPicture = 5,
+  scStory = 6,
+  scEnding = 7,
+  scMatchLost = 8,
+  scOrderChoice = 10,
+  scMatch = 11,
+};
+
+enum TRoute : uint8_t { rtNone = 0, rtHeroine = 1 };
+
+// Hit codes: what a press took. 1, 3, 4, 5 and 9 are also DrawButton kinds.
+enum : int32_t {
+  hcNone = 0,
+  hcStart = 1,
+  hcGallery = 3,
+  hcExit = 4,
+  hcNextPage = 5,
+  hcPass = 9,
+  hcOrderRandom = 17,
+  hcOrderFirst = 18,
+};
+
+// Button states of DrawButton.
+enum : int32_t { bsNormal = 0, bsPressed = 1, bsHover = 2 };
+
+// Match phases (the turn cycle's state); 1 and 2 are also the side to move.
+enum : int32_t {
+  mpIdle = 0,
+  mpPlayer = 1,
+  mpComputer = 2,
+  mpPlayerFlips = 3,
+  mpComputerFlips = 4,
+  mpToPlayer = 5,
+  mpComputerPassed = 6,
+  mpDecided = 8,
+  mpPlayerFlipped = 9,
+  mpComputerFlipped = 10,
+  mpPlayerMustPass = 11,
+};
+
+// The game-wide state, one record for the whole run.
+struct TGameState {
+  int32_t Scene = scBoot;
+  uint8_t Route = rtNone;
+  uint8_t Chapter = 0;
+  uint8_t PictureNo = 0;
+  uint16_t ScriptCursor = 0;    // 0: not yet placed in the current chapter
+  int32_t PictureSeen[3] = {};  // indexed 1 and 2
+  int32_t HitCode = 0;
+  uint8_t OrderMode = 0;        // 0 not chosen, 1 random, 2 player first
+  uint8_t Heroine = 0;          // 0 first, 1 second, 2 none
+};
+
+extern const char* const kGameVersion;
+
+class TForm1 {
+ public:
+  explicit TForm1(plat::Host& host);
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Binds the window's events and menu to the host and runs FormCreate through the
+  // host's error boundary. An error during creation leaves an open, inert window.
+  void Create();
+
+  // ---- app/form.cpp: the window, its creation and close, the menu commands
+  void FormCreate();
+  void FormClose();
+  void Start_Btn1Click();
+  void ReStart_Btn1Click();
+  void ReSet_Btn1Click();
+  void Exit_Btn1Click();
+  void ON1Click(plat::MenuItem& item);
+  void L_1Click(plat::MenuItem& item);
+  void Jun_1Click(plat::MenuItem& item);
+  void Col_0Click(plat::MenuItem& item);
+  void W_Btn1Click(plat::MenuItem& item);
+  void TEXT1Click();
+  void About_Btn1Click();
+
+  // ---- app/scene.cpp: the scene controller
+  void G_TimerTimer();
+  void SceneEnter(int32_t scene);
+  void SceneReady(int32_t scene);
+  void SetScene(int32_t scene, uint8_t route);
+  void NewGame(int kind);
+  void UpdateMenus(int kind);
+
+  // ---- app/pointer.cpp: pointer input, hit areas and button looks
+  void ImageBaMouseDown(plat::MouseButton button, int x, int y);
+  void ImageBaMouseMove(int x, int y);
+  void ImageBaMouseUp(plat::MouseButton button, int x, int y);
+  int32_t HitArea(int x, int y) const;
+  static int BoardCoord(int value, int axis);
+  void DrawButton(int32_t value, int32_t kind);
+  struct Point {
+    int x, y;
+  };
+  static Point ThumbPos(int n, int where);
+
+  // ---- gfx/pack.cpp: the asset pack and the drawing primitives
+  void OpenAssets();
+  void LoadScreen(int32_t offset);
+  void CopyPackRect(const plat::Rect& src, const plat::Rect& dst, int32_t offset, uint8_t target);
+  void DrawPackImage(int x, int y, int32_t offset, uint8_t target);
+  void DrawPackSprite(const plat::Rect& src, const plat::Rect& dst, int32_t offset, uint8_t target);
+  void LoadPicture(int32_t offset, int kind);
+  void LoadScript();
+  // Reads the picture at `offset` (rewinding the pack first) into a new picture.
+  std::unique_ptr<plat::Bitmap> ReadPackPicture(int32_t offset);
+  plat::Bitmap& Target(uint8_t target) { return target == 1 ? *BackBuffer : ImageBa; }
+
+  // ---- gfx/transition.cpp: wipes and tinted panels
+  void RunTransition();
+  void WipeVertical(plat::Bitmap& from, plat::Bitmap& to, int duration, uint8_t downwards);
+  void WipeHorizontal(plat::Bitmap& from, plat::Bitmap& to, int duration, uint8_t leftwards);
+  void DrawTintedPanel(int x, int y, const plat::Rect& r, int kind);
+
+  // ---- gfx/text_style.cpp, gfx/sound.cpp
+  void SetTextStyle(unsigned preset);
+  void PlayEffect(int number);
+
+  // ---- story/title.cpp: logo, heroine choice, ending
+  void ShowBootAndTitle();
+  void HeroineChoice(int step, int v);
+  void ShowEnding(int step);
+
+  // ---- the window and its components
+  plat::Host& host;
+  int Tag = 0;                    // 1 when the start failed (no data pack)
+  QString Caption = QStringLiteral("Form1");
+  plat::Bitmap ImageBa{640, 480};  // the game screen: what the window shows
+  plat::Bitmap ImageCG;            // the hidden picture view
+  plat::Timer G_Timer;
+  plat::Timer CG_Timer;
+  plat::Timer Play_Timer;
+  plat::Timer Koma_Timer;
+
+  // The menu tree (captions, tags and checks as designed; FormCreate hides some).
+  plat::MenuItem Game_Btn1{QStringLiteral("GAME")};
+  plat::MenuItem Start_Btn1{QStringLiteral("最初から")};
+  plat::MenuItem ReStart_Btn1{QStringLiteral("続きから")};
+  plat::MenuItem ReSet_Btn1{QStringLiteral("戻る")};
+  plat::MenuItem Exit_Btn1{QStringLiteral("終了")};
+  plat::MenuItem Save_Btn1{QStringLiteral("セーブ")};
+  plat::MenuItem Load_Btn1{QStringLiteral("ロード")};
+  plat::MenuItem N1{QStringLiteral("設定")};
+  plat::MenuItem BGM_Btn1{QStringLiteral("効果音 ON")};
+  plat::MenuItem ON1{QStringLiteral("ON"), 1};
+  plat::MenuItem OFF1{QStringLiteral("OFF"), 2};
+  plat::MenuItem Lev_Btn1{QStringLiteral("レベル 普通")};
+  plat::MenuItem L_1{QStringLiteral("楽"), 1};
+  plat::MenuItem L_2{QStringLiteral("簡単"), 2};
+  plat::MenuItem L_3{QStringLiteral("普通"), 3};
+  plat::MenuItem L_4{QStringLiteral("難しい"), 4};
+  plat::MenuItem L_5{QStringLiteral("困難"), 5};
+  plat::MenuItem Jun_Btn{QStringLiteral("順番設定")};
+  plat::MenuItem Jun_1{QStringLiteral("通常　ランダム"), 1};
+  plat::MenuItem Jun_2{QStringLiteral("先攻　固定"), 2};
+  plat::MenuItem K_col_Btn{QStringLiteral("駒色　設定")};
+  plat::MenuItem Col_1{QStringLiteral("黄"), 1};
+  plat::MenuItem Col_2{QStringLiteral("紫"), 2};
+  plat::MenuItem Col_3{QStringLiteral("赤"), 3};
+  plat::MenuItem Col_4{QStringLiteral("黄緑"), 4};
+  plat::MenuItem Col_0{QStringLiteral("指定無"), 0};
+  plat::MenuItem About_Btn1{QStringLiteral("バージョン情報")};
+  plat::MenuItem War_Btn1{QStringLiteral("勝敗")};
+  plat::MenuItem W_Btn1{QStringLiteral("勝ち"), 1};
+  plat::MenuItem D_Btn1{QStringLiteral("引き分け"), 2};
+  plat::MenuItem L_Btn1{QStringLiteral("負け"), 3};
+  plat::MenuItem TEXT1{QStringLiteral("TEXT読込")};
+  // The menu bar's top-level items in bar order.
+  std::vector<plat::MenuItem*> MenuBar() ;
+
+  // ---- game state
+  TGameState State;
+  int32_t ScrollX = 0, ScrollY = 0;   // the picture view's top-left
+  ReversiState Rv{};                  // Board, Marks, EvalTable, SelX, SelY, MatchPhase, ComputerLevel
+  uint8_t PieceColour = 0;
+  int32_t OrderDraw = 0;
+  uint8_t FirstMover = 0;
+  uint8_t MatchResult = 0;
+  int32_t PlayerCount = 0, ComputerCount = 0;
+  int32_t TallyPlayer = 0, TallyComputer = 0;
+
+  // ---- assets: made by OpenAssets and LoadScript, released at close
+  std::unique_ptr<plat::ReadStream> AssetPack;
+  std::unique_ptr<plat::Bitmap> BackBuffer;
+  std::unique_ptr<plat::Bitmap> MiniBoard;
+  std::unique_ptr<plat::Bitmap> TallyIcon;
+  std::unique_ptr<plat::Bitmap> TurnMarker;
+  std::unique_ptr<plat::StringList> ScriptLines;
+};

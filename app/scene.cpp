@@ -1,0 +1,116 @@
+// The scene controller. A change of scene never happens inside the handler that asks for
+// it: the handler stores the new scene and starts G_Timer. The first tick composes the
+// scene in BackBuffer and wipes it onto the screen (Tag 0: enter), the second makes it
+// interactive (Tag 1: ready). While G_Timer runs, pointer input and most menu commands
+// are ignored, so every scene change is atomic for the player.
+#include "app/form.h"
+
+void TForm1::G_TimerTimer() {
+  // The scene passed is the one current at this tick: a step that changes Scene during
+  // the entry sends the ready phase to the new scene.
+  if (G_Timer.Tag == 0)
+    SceneEnter(State.Scene);
+  else
+    SceneReady(State.Scene);
+}
+
+void TForm1::SceneEnter(int32_t scene) {
+  switch (scene) {
+    case scBoot:
+      ShowBootAndTitle();
+      return;  // no wipe; Tag stays 0, so the next tick enters the title
+    case scTitle:
+      LoadScreen(ofsTitle);
+      DrawButton(bsNormal, hcStart);
+      DrawButton(bsNormal, hcExit);
+      if (State.PictureSeen[1] > 0 || State.PictureSeen[2] > 0) DrawButton(bsNormal, hcGallery);
+      break;
+    case scHeroineChoice:
+      HeroineChoice(0, 0);
+      break;
+    case scEnding:
+      ShowEnding(0);
+      break;
+    case scMatchLost:
+      break;  // BackBuffer already holds the board with the banner
+    case scOrderChoice:
+      LoadScreen(ofsBackdrop);
+      DrawButton(1, 12);
+      break;
+    // The gallery, the match screens, pictures and story pages compose themselves once
+    // their layers are in; until then their entry wipes to what BackBuffer holds.
+    default:
+      break;
+  }
+  RunTransition();
+  G_Timer.Tag = 1;
+  G_Timer.SetInterval(300);
+}
+
+void TForm1::SceneReady(int32_t scene) {
+  G_Timer.SetEnabled(false);
+  G_Timer.Tag = 0;
+  G_Timer.SetInterval(1);
+  UpdateMenus(1);
+  switch (scene) {
+    case scHeroineChoice:
+      HeroineChoice(1, 0);
+      break;
+    case scEnding:
+      ShowEnding(1);
+      break;
+    case scMatchLost:
+      SetScene(scTitle, rtNone);
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm1::SetScene(int32_t scene, uint8_t route) {
+  State.Scene = scene;
+  State.Route = route;
+  UpdateMenus(0);
+}
+
+void TForm1::UpdateMenus(int kind) {
+  if (kind == 0) {
+    for (plat::MenuItem* m : {&Start_Btn1, &ReStart_Btn1, &ReSet_Btn1, &Save_Btn1, &Load_Btn1})
+      if (m->IsEnabled()) m->SetEnabled(false);
+    G_Timer.SetEnabled(true);
+  } else if (kind == 1) {
+    if (State.Scene == scTitle)
+      Start_Btn1.SetEnabled(true);
+    else if (State.Scene == scPicture)
+      ReSet_Btn1.SetEnabled(false);
+    else
+      ReSet_Btn1.SetEnabled(true);
+  }
+}
+
+void TForm1::NewGame(int kind) {
+  Rv.MatchPhase = mpIdle;
+  State.Chapter = 0;
+  State.PictureNo = 0;
+  State.ScriptCursor = 0;
+  State.Route = rtNone;
+  MatchResult = 0;
+  switch (kind) {
+    case 0:
+      State.OrderMode = 0;
+      State.PictureSeen[1] = 0;
+      State.PictureSeen[2] = 0;
+      break;
+    case 1:
+      SetScene(scOrderChoice, rtHeroine);
+      break;
+    case 2:
+      SetScene(scHeroineChoice, rtHeroine);
+      break;
+    case 3:
+      SetScene(scTitle, rtNone);
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,165 @@
+// Screen wipes and tinted panels.
+//
+// A wipe replaces the old picture on the window by the new one band by band (or column
+// by column): a group of eight bands sweeps across the window, the band nearest the
+// group's start at level 0 (all new) and the leading band at level 7, so every band
+// passes through the eight blend levels in eight successive frames. The wipe paints
+// straight on the window surface and keeps the thread for its whole length (about one
+// second), pacing its frames on the millisecond clock with 1 ms sleeps.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/form.h"
+#include "gfx/blend.h"
+
+using plat::Bitmap;
+using plat::PixelFormat;
+using plat::Rect;
+
+namespace {
+
+// Saves the surface's state and clips it on entry; restores it on every path.
+class SurfaceScope {
+ public:
+  SurfaceScope(plat::Host& h, int w, int hgt) : host_(h) { host_.SurfaceBegin(w, hgt); }
+  ~SurfaceScope() { host_.SurfaceEnd(); }
+
+ private:
+  plat::Host& host_;
+};
+
+// Frame k waits for t0 + k × delay, from one reading of the clock; frame 0 does not wait.
+class FramePacer {
+ public:
+  FramePacer(plat::Host& h, uint64_t delay) : host_(h), deadline_(h.NowMs()), delay_(delay) {}
+  void Wait() {
+    while (host_.NowMs() < deadline_) host_.SleepMs(1);
+    deadline_ += delay_;
+  }
+
+ private:
+  plat::Host& host_;
+  uint64_t deadline_;
+  uint64_t delay_;
+};
+
+bool SameFormat(const Bitmap& a, const Bitmap& b) {
+  return a.Width() == b.Width() && a.Height() == b.Height() && a.Format() == PixelFormat::pf24bit &&
+         b.Format() == PixelFormat::pf24bit && !a.Empty();
+}
+
+}  // namespace
+
+void TForm1::RunTransition() {
+  Bitmap wipeFrom(640, 480);
+  Bitmap wipeTo(640, 480);
+  wipeFrom.Draw(0, 0, ImageBa);
+  wipeTo.Draw(0, 0, *BackBuffer);
+  wipeFrom.SetPixelFormat(PixelFormat::pf24bit);
+  wipeTo.SetPixelFormat(PixelFormat::pf24bit);
+  if (State.Scene == scTitle)
+    WipeVertical(wipeFrom, wipeTo, 1000, 1);
+  else
+    WipeHorizontal(wipeFrom, wipeTo, 1000, 0);
+  ImageBa.Draw(0, 0, *BackBuffer);
+}
+
+void TForm1::WipeVertical(Bitmap& from, Bitmap& to, int duration, uint8_t downwards) {
+  if (!SameFormat(from, to)) {
+    host.ShowMessage(QStringLiteral("フォーマットが一致しません"));
+    return;
+  }
+  const int w = to.Width(), h = to.Height();
+  const int words = (3 * w + 3) / 4;
+  SurfaceScope surface(host, w, h);
+  Bitmap band(w, 16);
+  FramePacer pacer(host, duration < 0 ? 0 : uint64_t(duration / (h / 16 + 7)));
+  const int step = downwards ? 16 : -16;
+  int top = downwards ? -112 : h + 96;  // the group's first band, seven bands off the picture
+  while (downwards ? top < h : top + 16 > 0) {
+    for (int level = 0; level < 8; ++level) {
+      const int bandTop = top + level * step;
+      for (int r = 0; r < 16; ++r) {
+        const int y = bandTop + r;
+        if (y < 0 || y >= h) continue;  // rows outside the picture keep their old bytes
+        if (level == 0)
+          std::memcpy(band.ScanLine(r), to.ScanLine(y), size_t(3 * w));
+        else
+          blend::Row(band.ScanLine(r), to.ScanLine(y), from.ScanLine(y), words, level);
+      }
+      host.SurfacePaint(band, 0, bandTop);
+    }
+    pacer.Wait();
+    top += step;
+  }
+  from.Draw(0, 0, to);
+}
+
+void TForm1::WipeHorizontal(Bitmap& from, Bitmap& to, int duration, uint8_t leftwards) {
+  if (!SameFormat(from, to)) {
+    host.ShowMessage(QStringLiteral("フォーマットが一致しません"));
+    return;
+  }
+  const int w = to.Width(), h = to.Height();
+  std::vector<const uint8_t*> toRows(static_cast<size_t>(h)), fromRows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    toRows[size_t(y)] = to.ScanLine(y);
+    fromRows[size_t(y)] = from.ScanLine(y);
+  }
+  SurfaceScope surface(host, w, h);
+  Bitmap strip(256, h);  // eight slots of 32 columns
+  FramePacer pacer(host, duration < 0 ? 0 : uint64_t(duration / (w / 32 + 7)));
+  const int step = leftwards ? -32 : 32;
+  int left = leftwards ? w + 192 : -224;  // the group's first column, seven columns off the picture
+  while (leftwards ? left + 32 > 0 : left < w) {
+    for (int level = 0; level < 8; ++level) {
+      const int colLeft = left + level * step;
+      if (colLeft < 0 || colLeft + 32 > w) continue;  // its slot keeps its old bytes
+      const int slot = leftwards ? 7 - level : level;
+      for (int y = 0; y < h; ++y)
+        blend::Row(strip.ScanLine(y) + 96 * slot, toRows[size_t(y)] + 3 * colLeft, fromRows[size_t(y)] + 3 * colLeft,
+                   24, level);
+    }
+    pacer.Wait();
+    host.SurfacePaint(strip, leftwards ? left - 224 : left, 0);
+    left += step;
+  }
+  from.Draw(0, 0, to);
+}
+
+void TForm1::DrawTintedPanel(int x, int y, const Rect& r, int kind) {
+  if (kind < 0 || kind > 2) return;
+  const int w = r.Width(), h = r.Height();
+  if (w <= 0 || h <= 0) return;
+  Bitmap tint(w, h);
+  Bitmap base(w, h);  // starts white: a copy from outside a picture leaves the white
+  switch (kind) {
+    case 0:
+      tint.Image().fill(QColor(0x50, 0x50, 0x50));
+      base.CopyRect(Rect{0, 0, w, h}, *BackBuffer, r);
+      break;
+    case 1:
+      tint.Image().fill(QColor(0x28, 0x28, 0x28));
+      base.Draw(0, 0, *MiniBoard);
+      break;
+    default: {
+      auto sheet = ReadPackPicture(ofsPartsSheet);
+      tint.CopyRect(Rect{0, 0, w, h}, *sheet, r);
+      base.CopyRect(Rect{0, 0, w, h}, *MiniBoard, r);
+      break;
+    }
+  }
+  tint.SetPixelFormat(PixelFormat::pf32bit);
+  base.SetPixelFormat(PixelFormat::pf32bit);
+  for (int row = 0; row < h; ++row) {
+    uint8_t* b = base.ScanLine(row);
+    const uint8_t* t = tint.ScanLine(row);
+    for (int i = 0; i < 4 * w; i += 4) {
+      b[i] = uint8_t(b[i] * t[i] / 255);
+      b[i + 1] = uint8_t(b[i + 1] * t[i + 1] / 255);
+      b[i + 2] = uint8_t(b[i + 2] * t[i + 2] / 255);
+    }
+  }
+  (kind == 1 ? *BackBuffer : ImageBa).Draw(x, y, base);
+}

@@ -1,0 +1,169 @@
+#include "platform/bitmap.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace plat {
+namespace {
+
+QImage::Format QtFormat(PixelFormat pf) {
+  return pf == PixelFormat::pf24bit ? QImage::Format_BGR888 : QImage::Format_RGB32;
+}
+int BytesPerPixel(PixelFormat pf) { return pf == PixelFormat::pf24bit ? 3 : 4; }
+QColor ToQColor(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+}  // namespace
+
+Bitmap::Bitmap(int width, int height, PixelFormat pf) : pf_(pf) { SetSize(width, height); }
+
+void Bitmap::SetSize(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    img_ = QImage();
+    return;
+  }
+  if (width == Width() && height == Height()) return;
+  QImage next(width, height, QtFormat(pf_));
+  next.fill(Qt::white);
+  if (!img_.isNull()) {
+    const int bpp = BytesPerPixel(pf_);
+    const int w = std::min(width, Width()), h = std::min(height, Height());
+    for (int y = 0; y < h; ++y) std::memcpy(next.scanLine(y), img_.constScanLine(y), size_t(w) * bpp);
+  }
+  img_ = std::move(next);
+}
+
+void Bitmap::SetPixelFormat(PixelFormat pf) {
+  if (pf == pf_) return;
+  pf_ = pf;
+  if (!img_.isNull()) img_ = img_.convertToFormat(QtFormat(pf));
+}
+
+void Bitmap::Assign(const BmpPicture& pic) {
+  img_ = QImage(pic.width, pic.height, QtFormat(pf_));
+  const int bpp = BytesPerPixel(pf_);
+  for (int y = 0; y < pic.height; ++y) {
+    const uint8_t* s = pic.bgr.data() + size_t(y) * pic.width * 3;
+    uint8_t* d = img_.scanLine(y);
+    if (bpp == 3) {
+      std::memcpy(d, s, size_t(pic.width) * 3);
+    } else {
+      for (int x = 0; x < pic.width; ++x) {
+        d[4 * x] = s[3 * x];
+        d[4 * x + 1] = s[3 * x + 1];
+        d[4 * x + 2] = s[3 * x + 2];
+        d[4 * x + 3] = 0xFF;
+      }
+    }
+  }
+}
+
+void Bitmap::CopyRect(const Rect& d, const Bitmap& src, const Rect& s) {
+  if (&src == this) {
+    Bitmap copy = src;
+    CopyRect(d, copy, s);
+    return;
+  }
+  const int dw = d.Width(), dh = d.Height(), sw = s.Width(), sh = s.Height();
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || Empty() || src.Empty()) return;
+  const int x0 = std::max(d.Left, 0), x1 = std::min(d.Right, Width());
+  const int y0 = std::max(d.Top, 0), y1 = std::min(d.Bottom, Height());
+  if (x0 >= x1 || y0 >= y1) return;
+
+  const int dbpp = BytesPerPixel(pf_), sbpp = BytesPerPixel(src.pf_);
+  // Source column for every destination column; -1 where it falls outside src.
+  std::vector<int> cols(size_t(x1 - x0));
+  for (int x = x0; x < x1; ++x) {
+    int64_t sx = s.Left + int64_t(x - d.Left) * sw / dw;
+    cols[size_t(x - x0)] = (sx < 0 || sx >= src.Width()) ? -1 : int(sx);
+  }
+  for (int y = y0; y < y1; ++y) {
+    const int64_t sy = s.Top + int64_t(y - d.Top) * sh / dh;
+    if (sy < 0 || sy >= src.Height()) continue;
+    const uint8_t* srow = src.ScanLine(int(sy));
+    uint8_t* drow = ScanLine(y);
+    if (sw == dw && dbpp == sbpp) {
+      // Unscaled: one run of consecutive valid columns.
+      int a = 0, n = x1 - x0;
+      while (a < n && cols[size_t(a)] < 0) ++a;
+      int b = n;
+      while (b > a && cols[size_t(b - 1)] < 0) --b;
+      if (a < b)
+        std::memcpy(drow + size_t(x0 + a) * dbpp, srow + size_t(cols[size_t(a)]) * sbpp, size_t(b - a) * dbpp);
+      continue;
+    }
+    for (int x = x0; x < x1; ++x) {
+      const int sx = cols[size_t(x - x0)];
+      if (sx < 0) continue;
+      const uint8_t* sp = srow + size_t(sx) * sbpp;
+      uint8_t* dp = drow + size_t(x) * dbpp;
+      dp[0] = sp[0];
+      dp[1] = sp[1];
+      dp[2] = sp[2];
+      if (dbpp == 4) dp[3] = 0xFF;
+    }
+  }
+}
+
+void Bitmap::Draw(int x, int y, const Bitmap& src) {
+  CopyRect(Rect{x, y, x + src.Width(), y + src.Height()}, src, Rect{0, 0, src.Width(), src.Height()});
+}
+
+void Bitmap::DrawTransparent(int x, int y, const Bitmap& src, uint32_t key) {
+  if (Empty() || src.Empty()) return;
+  const uint8_t kb = key & 0xFF, kg = (key >> 8) & 0xFF, kr = (key >> 16) & 0xFF;
+  const int dbpp = BytesPerPixel(pf_), sbpp = BytesPerPixel(src.pf_);
+  const int y0 = std::max(y, 0), y1 = std::min(y + src.Height(), Height());
+  const int x0 = std::max(x, 0), x1 = std::min(x + src.Width(), Width());
+  for (int ty = y0; ty < y1; ++ty) {
+    const uint8_t* srow = src.ScanLine(ty - y);
+    uint8_t* drow = ScanLine(ty);
+    for (int tx = x0; tx < x1; ++tx) {
+      const uint8_t* sp = srow + size_t(tx - x) * sbpp;
+      if (sp[0] == kb && sp[1] == kg && sp[2] == kr) continue;
+      uint8_t* dp = drow + size_t(tx) * dbpp;
+      dp[0] = sp[0];
+      dp[1] = sp[1];
+      dp[2] = sp[2];
+      if (dbpp == 4) dp[3] = 0xFF;
+    }
+  }
+}
+
+void Bitmap::SetPixel(int x, int y, uint32_t rgb) {
+  if (x < 0 || y < 0 || x >= Width() || y >= Height()) return;
+  uint8_t* p = ScanLine(y) + size_t(x) * BytesPerPixel(pf_);
+  p[0] = rgb & 0xFF;
+  p[1] = (rgb >> 8) & 0xFF;
+  p[2] = (rgb >> 16) & 0xFF;
+  if (pf_ == PixelFormat::pf32bit) p[3] = 0xFF;
+}
+
+uint32_t Bitmap::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
+  const uint8_t* p = ScanLine(y) + size_t(x) * BytesPerPixel(pf_);
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+}
+
+Rect Bitmap::TextExtent(int x, int y, const QString& text) const {
+  QFontMetrics fm(GameFont(Font.Name, Font.Size));
+  return Rect{x, y, x + fm.horizontalAdvance(text), y + fm.height()};
+}
+
+void Bitmap::TextOut(int x, int y, const QString& text) {
+  if (Empty() || text.isEmpty()) return;
+  const QFont font = GameFont(Font.Name, Font.Size);
+  QFontMetrics fm(font);
+  QPainter p(&img_);
+  if (Brush.Style == BrushStyle::Solid)
+    p.fillRect(x, y, fm.horizontalAdvance(text), fm.height(), ToQColor(Brush.Color));
+  p.setFont(font);
+  p.setPen(ToQColor(Font.Color));
+  p.drawText(x, y + fm.ascent(), text);
+}
+
+}  // namespace plat

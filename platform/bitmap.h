@@ -1,0 +1,84 @@
+// An off-screen picture with a drawing surface: what the game draws on, composes scenes
+// in and copies from. A new picture starts white. Pixels are rows of blue, green, red
+// bytes (24 bits) or blue, green, red, unused (32 bits), as the blends expect.
+#pragma once
+#include <QImage>
+#include <QString>
+#include <cstdint>
+
+#include "platform/bmp.h"
+
+namespace plat {
+
+// Rectangles are (left, top)–(right, bottom), right and bottom exclusive.
+struct Rect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+};
+inline Rect MakeRect(int l, int t, int r, int b) { return Rect{l, t, r, b}; }
+
+enum class PixelFormat { pf24bit, pf32bit };
+enum class BrushStyle { Solid, Clear };
+
+struct FontSettings {
+  QString Name = QStringLiteral("MS Gothic");
+  int Size = 9;                 // points, at 96 dpi
+  uint32_t Color = 0x000000;    // 0xRRGGBB
+};
+struct BrushSettings {
+  BrushStyle Style = BrushStyle::Solid;
+  uint32_t Color = 0xFFFFFF;
+};
+
+class Bitmap {
+ public:
+  Bitmap() = default;
+  Bitmap(int width, int height, PixelFormat pf = PixelFormat::pf24bit);
+
+  int Width() const { return img_.width(); }
+  int Height() const { return img_.height(); }
+  bool Empty() const { return img_.isNull(); }
+  PixelFormat Format() const { return pf_; }
+
+  // Changes the size; the part that stays keeps its pixels, new area is white.
+  void SetSize(int width, int height);
+  // Converts the pixels to the other format.
+  void SetPixelFormat(PixelFormat pf);
+  // Takes the size and pixels of a picture read from the pack (24 bits).
+  void Assign(const BmpPicture& pic);
+
+  uint8_t* ScanLine(int y) { return img_.scanLine(y); }
+  const uint8_t* ScanLine(int y) const { return img_.constScanLine(y); }
+
+  // Copies src's rectangle to this picture's rectangle, scaling when the sizes differ
+  // (nearest pixel). Pixels that would come from outside src, or land outside this
+  // picture, are skipped: the destination keeps what it had there.
+  void CopyRect(const Rect& dst, const Bitmap& src, const Rect& srcRect);
+  // Draws src whole, opaque, with its top-left corner at (x, y).
+  void Draw(int x, int y, const Bitmap& src);
+  // Draws src with its top-left corner at (x, y); pixels of exactly `key` (0xRRGGBB)
+  // leave this picture unchanged.
+  void DrawTransparent(int x, int y, const Bitmap& src, uint32_t key);
+
+  void SetPixel(int x, int y, uint32_t rgb);   // outside the picture: dropped
+  uint32_t Pixel(int x, int y) const;          // 0xRRGGBB; outside: 0
+
+  // Text with the current font and brush; (x, y) is the text's top-left corner.
+  // A solid brush first fills the box behind the text.
+  void TextOut(int x, int y, const QString& text);
+  // The box TextOut would fill.
+  Rect TextExtent(int x, int y, const QString& text) const;
+
+  FontSettings Font;
+  BrushSettings Brush;
+
+  const QImage& Image() const { return img_; }
+  QImage& Image() { return img_; }
+
+ private:
+  QImage img_;
+  PixelFormat pf_ = PixelFormat::pf24bit;
+};
+
+}  // namespace plat

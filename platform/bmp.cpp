@@ -1,0 +1,116 @@
+#include "platform/bmp.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/errors.h"
+
+namespace plat {
+namespace {
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+
+[[noreturn]] void Fail(int64_t offset, const std::string& what) {
+  throw PackError("bad picture at pack offset " + std::to_string(offset) + ": " + what);
+}
+
+void ReadExactly(ReadStream& s, int64_t pos, void* buf, size_t n, int64_t offset, const char* part) {
+  s.Seek(pos);
+  if (s.Read(buf, n) != n) Fail(offset, std::string(part) + " runs past the end of the file");
+}
+
+void Put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+  v[at] = uint8_t(x);
+  v[at + 1] = uint8_t(x >> 8);
+}
+void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(x >> (8 * i));
+}
+
+}  // namespace
+
+BmpPicture ReadBmp(ReadStream& s, int64_t offset) {
+  if (offset < 0) Fail(offset, "negative offset");
+  uint8_t fh[14];
+  ReadExactly(s, offset, fh, sizeof fh, offset, "the file header");
+  if (fh[0] != 'B' || fh[1] != 'M') Fail(offset, "no \"BM\" signature");
+  const uint32_t pixelStart = U32(fh + 10);
+
+  uint8_t ih[124];
+  ReadExactly(s, offset + 14, ih, 4, offset, "the information header");
+  const uint32_t infoSize = U32(ih);
+  if (infoSize < 40 || infoSize > sizeof ih)
+    Fail(offset, "unsupported information header of " + std::to_string(infoSize) + " bytes");
+  ReadExactly(s, offset + 14, ih, infoSize, offset, "the information header");
+
+  const int32_t w = I32(ih + 4);
+  const int32_t h = I32(ih + 8);
+  const uint16_t planes = U16(ih + 12);
+  const uint16_t depth = U16(ih + 14);
+  const uint32_t compression = U32(ih + 16);
+  if (w <= 0 || h <= 0)
+    Fail(offset, "size " + std::to_string(w) + "x" + std::to_string(h) + " is not positive");
+  if (w > kMaxBmpSide || h > kMaxBmpSide)
+    Fail(offset, "size " + std::to_string(w) + "x" + std::to_string(h) + " is too large");
+  if (planes != 1) Fail(offset, std::to_string(planes) + " colour planes");
+  if (depth != 24 && depth != 32) Fail(offset, "unsupported depth of " + std::to_string(depth) + " bits");
+  if (compression != 0) Fail(offset, "unsupported compression " + std::to_string(compression));
+  if (pixelStart < 14 + infoSize) Fail(offset, "pixel rows start inside the headers");
+
+  const int64_t bytesPerPixel = depth / 8;
+  const int64_t stride = (int64_t(w) * bytesPerPixel + 3) / 4 * 4;
+  const int64_t pixelBytes = stride * h;
+  const int64_t end = offset + int64_t(pixelStart) + pixelBytes;
+  if (end > s.Size())
+    Fail(offset, "the picture needs " + std::to_string(end - offset) + " bytes but the file holds only " +
+                     std::to_string(s.Size() - offset > 0 ? s.Size() - offset : 0) + " from there");
+
+  std::vector<uint8_t> raw(static_cast<size_t>(pixelBytes));
+  ReadExactly(s, offset + pixelStart, raw.data(), raw.size(), offset, "the pixel rows");
+
+  BmpPicture pic;
+  pic.width = w;
+  pic.height = h;
+  pic.bitsPerPixel = depth;
+  pic.bgr.resize(size_t(w) * 3 * size_t(h));
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* src = raw.data() + stride * (h - 1 - y);  // stored bottom row first
+    uint8_t* dst = pic.bgr.data() + size_t(y) * w * 3;
+    if (depth == 24) {
+      std::memcpy(dst, src, size_t(w) * 3);
+    } else {
+      for (int32_t x = 0; x < w; ++x) {
+        dst[3 * x] = src[4 * x];
+        dst[3 * x + 1] = src[4 * x + 1];
+        dst[3 * x + 2] = src[4 * x + 2];
+      }
+    }
+  }
+  return pic;
+}
+
+std::vector<uint8_t> EncodeBmp24(int32_t w, int32_t h, const uint8_t* bgrTopDown) {
+  const int64_t stride = (int64_t(w) * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> out(static_cast<size_t>(BmpFileSize(w, h)), 0);
+  out[0] = 'B';
+  out[1] = 'M';
+  Put32(out, 2, uint32_t(out.size()));
+  Put32(out, 10, 54);
+  Put32(out, 14, 40);
+  Put32(out, 18, uint32_t(w));
+  Put32(out, 22, uint32_t(h));
+  Put16(out, 26, 1);
+  Put16(out, 28, 24);
+  Put32(out, 34, uint32_t(stride * h));
+  Put32(out, 38, 3780);  // 96 dpi
+  Put32(out, 42, 3780);
+  for (int32_t y = 0; y < h; ++y)
+    std::memcpy(out.data() + 54 + stride * (h - 1 - y), bgrTopDown + size_t(y) * w * 3, size_t(w) * 3);
+  return out;
+}
+
+}  // namespace plat

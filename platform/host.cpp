@@ -1,0 +1,65 @@
+#include "platform/host.h"
+
+#include <sys/stat.h>
+
+#include <exception>
+
+#include "platform/timer.h"
+
+namespace plat {
+
+Host::Host(std::string baseDir) : baseDir_(std::move(baseDir)) {}
+Host::~Host() = default;
+
+std::string Host::ResolvePath(const std::string& gamePath) const {
+  std::string p = gamePath;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (baseDir_.empty() || (!p.empty() && p[0] == '/')) return p;
+  return baseDir_ + "/" + p;
+}
+
+bool Host::FileExists(const std::string& gamePath) const {
+  struct stat st {};
+  return ::stat(ResolvePath(gamePath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::unique_ptr<ReadStream> Host::OpenRead(const std::string& gamePath) const {
+  return std::make_unique<FileReadStream>(ResolvePath(gamePath));
+}
+
+bool Host::Deliver(const std::function<void()>& fn) {
+  if (closed_) return true;
+  ++depth_;
+  bool ok = true;
+  QString error;
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    ok = false;
+    error = QString::fromUtf8(e.what());
+  } catch (...) {
+    ok = false;
+    error = QStringLiteral("An unexpected error ended this action.");
+  }
+  --depth_;
+  if (!ok && !closed_) ReportError(error);
+  return ok;
+}
+
+void Host::DeliverTick(Timer& t) {
+  if (closed_ || !t.Running() || !t.OnTimer) return;
+  const bool ok = Deliver(t.OnTimer);
+  if (ok)
+    t.lastTickFailed = false;
+  else if (t.lastTickFailed)
+    t.SetEnabled(false);  // also clears the flag
+  else
+    t.lastTickFailed = true;
+}
+
+void Host::DeliverCreate(const std::function<void()>& create, const std::function<void()>& onFailure) {
+  if (!Deliver(create) && onFailure) onFailure();
+}
+
+}  // namespace plat

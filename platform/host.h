@@ -1,0 +1,101 @@
+// The host: what the game's window class needs from the desktop it runs on. Two hosts
+// implement it: QtHost (the real window) and SimHost (a virtual clock for tests).
+//
+// Every game event (window creation, timer tick, pointer event, menu click) is run
+// through Deliver(), the one error boundary: an error thrown by game code shows its
+// text in one message box and ends that event; the program goes on. While a message box
+// is open no game event is delivered, so a handler never runs inside another.
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/stream.h"
+
+namespace plat {
+
+class Bitmap;
+class MenuItem;
+class Timer;
+
+enum class Cursor { Default, HandPoint };
+enum class MouseButton { Left, Right, Middle };
+
+// What the window reports to the game; the game sets these before the host runs.
+struct WindowEvents {
+  std::function<void(MouseButton, int x, int y)> mouseDown;
+  std::function<void(int x, int y)> mouseMove;
+  std::function<void(MouseButton, int x, int y)> mouseUp;
+  std::function<void()> close;        // the window is closing (FormClose)
+};
+
+class Host {
+ public:
+  explicit Host(std::string baseDir = std::string());
+  virtual ~Host();
+
+  // --- clock: 64-bit monotonic milliseconds, so no deadline can wrap.
+  virtual uint64_t NowMs() = 0;
+  virtual void SleepMs(unsigned ms) = 0;
+  // Milliseconds since midnight, for seeding the random generator.
+  virtual int64_t TimeOfDayMs() = 0;
+
+  // --- dialogs, sound, pointer
+  virtual void ShowMessage(const QString& text) = 0;
+  virtual void ShowAbout(const QString& title, const QString& text) = 0;
+  // Starts playing a WAV file and returns at once; a new sound cuts off the one playing.
+  virtual void PlaySound(const std::string& path) = 0;
+  virtual void SetCursor(Cursor c) = 0;
+  virtual Cursor GetCursor() const = 0;
+
+  // --- the window
+  // The picture the window's client area shows (the game's screen image).
+  virtual void SetScreen(Bitmap* screen) = 0;
+  virtual void SetScreenVisible(bool visible) = 0;
+  // The screen image changed: show it now.
+  virtual void Repaint() = 0;
+  // Direct painting on the window surface, used by the wipes: Begin saves the surface's
+  // state and clips to (0,0)–(w,h); Paint draws a picture at once; End restores.
+  virtual void SurfaceBegin(int w, int h) = 0;
+  virtual void SurfacePaint(const Bitmap& pic, int x, int y) = 0;
+  virtual void SurfaceEnd() = 0;
+  virtual void CloseWindow() = 0;
+  virtual void SetCaption(const QString& caption) = 0;
+  virtual void BindMenu(const std::vector<MenuItem*>& bar) = 0;
+  WindowEvents events;
+
+  // --- timers (called by Timer)
+  virtual void TimerChanged(Timer& t) = 0;
+  virtual void TimerRemoved(Timer& t) = 0;
+
+  // --- files. Game paths are relative to the working directory and may use the
+  // backslash as the directory separator; the host resolves them.
+  std::string ResolvePath(const std::string& gamePath) const;
+  bool FileExists(const std::string& gamePath) const;
+  std::unique_ptr<ReadStream> OpenRead(const std::string& gamePath) const;
+
+  // --- the error boundary. Returns false when the event ended in an error.
+  bool Deliver(const std::function<void()>& fn);
+  // A timer tick through the boundary. A timer whose tick fails again on its next tick,
+  // with no successful tick between, is stopped: a fault that repeats at every tick
+  // cannot raise an endless stream of message boxes.
+  void DeliverTick(Timer& t);
+  // Window creation: an error leaves the window open and inert (`onFailure` runs).
+  void DeliverCreate(const std::function<void()>& create, const std::function<void()>& onFailure);
+  bool InEvent() const { return depth_ > 0; }
+  bool Closed() const { return closed_; }
+
+ protected:
+  // Shows an error's text; hosts implement it with their message box.
+  void ReportError(const QString& text) { ShowMessage(text); }
+  bool closed_ = false;
+
+ private:
+  std::string baseDir_;
+  int depth_ = 0;
+};
+
+}  // namespace plat

@@ -1,0 +1,331 @@
+#include "platform/qt_host.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSoundEffect>
+#include <QThread>
+#include <QTime>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include "platform/menu.h"
+#include "platform/timer.h"
+
+namespace plat {
+
+// The client area: shows the game's screen image, or the wipe surface while a wipe runs.
+class ScreenWidget : public QWidget {
+ public:
+  ScreenWidget(QtHost* host, QWidget* parent) : QWidget(parent), host_(host) {
+    setFixedSize(640, 480);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+  Bitmap* screen = nullptr;
+  bool screenVisible = true;
+  bool surfaceActive = false;
+  QImage surface;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter p(this);
+    if (surfaceActive) {
+      p.drawImage(e->rect(), surface, e->rect());
+      return;
+    }
+    p.fillRect(e->rect(), Qt::black);
+    if (screenVisible && screen && !screen->Empty()) p.drawImage(QPoint(0, 0), screen->Image());
+  }
+  void mousePressEvent(QMouseEvent* e) override { Forward(0, e); }
+  void mouseMoveEvent(QMouseEvent* e) override { Forward(1, e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { Forward(2, e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { Forward(0, e); }
+
+ private:
+  void Forward(int kind, QMouseEvent* e) {
+    const QPoint pt = e->position().toPoint();
+    host_->OnMouse(kind, kind == 1 ? Qt::NoButton : e->button(), pt.x(), pt.y());
+  }
+  QtHost* host_;
+};
+
+namespace {
+
+class MainWindow : public QMainWindow {
+ public:
+  explicit MainWindow(QtHost* host) : host_(host) {}
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    host_->OnCloseRequested();
+    e->accept();
+  }
+
+ private:
+  QtHost* host_;
+};
+
+}  // namespace
+
+// Plays one effect at a time on its own thread, so playback never waits for the game's
+// thread (which may be busy for a second in a wipe). A new effect replaces the one playing.
+class SoundWorker : public QObject {
+ public:
+  void Play(const QString& path) {
+    if (current_) {
+      current_->stop();
+      current_->deleteLater();
+    }
+    current_ = new QSoundEffect(this);
+    current_->setSource(QUrl::fromLocalFile(path));
+    current_->play();
+  }
+
+ private:
+  QPointer<QSoundEffect> current_;
+};
+
+QtHost::QtHost(const QString& caption) {
+  clock_.start();
+  window_ = new MainWindow(this);
+  window_->setWindowTitle(caption);
+  window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  view_ = new ScreenWidget(this, window_);
+  window_->setCentralWidget(view_);
+  QPalette pal = window_->palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  view_->setPalette(pal);
+
+  soundThread_ = new QThread(this);
+  sound_ = new SoundWorker;
+  sound_->moveToThread(soundThread_);
+  connect(soundThread_, &QThread::finished, sound_, &QObject::deleteLater);
+  soundThread_->start();
+}
+
+QtHost::~QtHost() {
+  for (auto& [t, qt] : timers_) delete qt;
+  timers_.clear();
+  soundThread_->quit();
+  soundThread_->wait();
+  delete window_;
+}
+
+QWidget* QtHost::ScreenView() const { return view_; }
+
+uint64_t QtHost::NowMs() { return static_cast<uint64_t>(clock_.elapsed()); }
+void QtHost::SleepMs(unsigned ms) { QThread::msleep(ms); }
+int64_t QtHost::TimeOfDayMs() { return QTime::currentTime().msecsSinceStartOfDay(); }
+
+void QtHost::Modal(const std::function<void()>& show) {
+  // No game event runs while a box is open; a tick due meanwhile comes once afterwards.
+  const bool outer = !modal_;
+  modal_ = true;
+  show();
+  if (outer) {
+    modal_ = false;
+    QTimer::singleShot(0, this, [this] { FlushPendingTicks(); });
+  }
+}
+
+void QtHost::ShowMessage(const QString& text) {
+  Modal([&] {
+    QMessageBox box(QMessageBox::NoIcon, window_->windowTitle(), text, QMessageBox::Ok,
+                    window_->isVisible() ? window_ : nullptr);
+    box.exec();
+  });
+}
+
+void QtHost::ShowAbout(const QString& title, const QString& text) {
+  Modal([&] {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, window_);
+    box.exec();
+  });
+}
+
+void QtHost::PlaySound(const std::string& path) {
+  const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+  QMetaObject::invokeMethod(sound_, [w = sound_, file] { w->Play(file); }, Qt::QueuedConnection);
+}
+
+void QtHost::SetCursor(Cursor c) {
+  cursor_ = c;
+  view_->setCursor(c == Cursor::HandPoint ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void QtHost::SetScreen(Bitmap* screen) {
+  view_->screen = screen;
+  view_->update();
+}
+
+void QtHost::SetScreenVisible(bool visible) {
+  view_->screenVisible = visible;
+  view_->update();
+}
+
+void QtHost::Repaint() { view_->repaint(); }
+
+void QtHost::SurfaceBegin(int w, int h) {
+  QImage img(640, 480, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  if (view_->screenVisible && view_->screen && !view_->screen->Empty()) {
+    QPainter p(&img);
+    p.drawImage(0, 0, view_->screen->Image());
+  }
+  view_->surface = img;
+  view_->surfaceActive = true;
+  (void)w;
+  (void)h;
+  surfaceClip_ = QRect(0, 0, w, h);
+}
+
+void QtHost::SurfacePaint(const Bitmap& pic, int x, int y) {
+  const QRect r = QRect(x, y, pic.Width(), pic.Height()).intersected(surfaceClip_);
+  if (r.isEmpty()) return;
+  {
+    QPainter p(&view_->surface);
+    p.drawImage(r.topLeft(), pic.Image(), r.translated(-x, -y));
+  }
+  view_->repaint(r);
+}
+
+void QtHost::SurfaceEnd() {
+  // Back to the screen image; painted once the handler has put the new scene there.
+  view_->surfaceActive = false;
+  view_->update();
+}
+
+void QtHost::CloseWindow() { window_->close(); }
+
+void QtHost::SetCaption(const QString& caption) { window_->setWindowTitle(caption); }
+
+void QtHost::OnCloseRequested() {
+  if (closed_) return;
+  if (events.close) Deliver(events.close);
+  closed_ = true;
+  for (auto& [t, qt] : timers_) qt->stop();
+  pending_.clear();
+}
+
+void QtHost::OnMouse(int kind, Qt::MouseButton b, int x, int y) {
+  if (modal_ || closed_) return;
+  const MouseButton mb = b == Qt::RightButton ? MouseButton::Right
+                         : b == Qt::MiddleButton ? MouseButton::Middle
+                                                 : MouseButton::Left;
+  if (kind == 0 && events.mouseDown) Deliver([&] { events.mouseDown(mb, x, y); });
+  if (kind == 1 && events.mouseMove) Deliver([&] { events.mouseMove(x, y); });
+  if (kind == 2 && events.mouseUp) Deliver([&] { events.mouseUp(mb, x, y); });
+  view_->update();
+}
+
+void QtHost::TimerChanged(Timer& t) {
+  QTimer*& qt = timers_[&t];
+  if (!qt) {
+    qt = new QTimer(this);
+    qt->setTimerType(Qt::PreciseTimer);
+    Timer* tp = &t;
+    connect(qt, &QTimer::timeout, this, [this, tp] { Tick(tp); });
+  }
+  if (closed_ || !t.Running()) {
+    qt->stop();
+    pending_.remove(&t);
+  } else {
+    qt->start(static_cast<int>(t.Interval()));  // (re)starts the count
+  }
+}
+
+void QtHost::TimerRemoved(Timer& t) {
+  auto it = timers_.find(&t);
+  if (it != timers_.end()) {
+    delete it->second;
+    timers_.erase(it);
+  }
+  pending_.remove(&t);
+}
+
+void QtHost::Tick(Timer* t) {
+  if (closed_) return;
+  if (modal_ || InEvent()) {
+    pending_.insert(t);
+    return;
+  }
+  DeliverTick(*t);
+  view_->update();
+}
+
+void QtHost::FlushPendingTicks() {
+  if (modal_) return;
+  const QSet<Timer*> due = pending_;
+  pending_.clear();
+  for (Timer* t : due)
+    if (timers_.count(t) && t->Running()) Tick(t);
+}
+
+QAction* QtHost::ActionOf(const MenuItem* item) const {
+  auto it = actions_.find(item);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void QtHost::SyncAction(MenuItem& item) {
+  QAction* a = ActionOf(&item);
+  if (!a) return;
+  QString text = item.Caption();
+  text.replace(QLatin1Char('&'), QStringLiteral("&&"));  // no accelerator letters
+  a->setText(text);
+  // Only a checked item shows a check mark; Qt's own toggle never decides it.
+  if (item.Children().empty()) {
+    a->setCheckable(item.Checked());
+    a->setChecked(item.Checked());
+  }
+  a->setEnabled(item.IsEnabled());
+  a->setVisible(item.IsVisible());
+}
+
+void QtHost::AddMenuItem(QMenu* parentMenu, MenuItem* item) {
+  QAction* action = nullptr;
+  if (!item->Children().empty()) {
+    QMenu* menu = parentMenu ? parentMenu->addMenu(item->Caption()) : window_->menuBar()->addMenu(item->Caption());
+    action = menu->menuAction();
+    actions_[item] = action;
+    for (MenuItem* child : item->Children()) AddMenuItem(menu, child);
+  } else {
+    action = parentMenu ? parentMenu->addAction(item->Caption()) : window_->menuBar()->addAction(item->Caption());
+    actions_[item] = action;
+    connect(action, &QAction::triggered, this, [this, item] {
+      SyncAction(*item);  // undo any toggle Qt made before telling us
+      if (modal_ || closed_ || !item->OnClick) return;
+      Deliver([item] { item->OnClick(*item); });
+      view_->update();
+    });
+  }
+  item->onChanged = [this](MenuItem& m) { SyncAction(m); };
+  SyncAction(*item);
+}
+
+void QtHost::BindMenu(const std::vector<MenuItem*>& bar) {
+  window_->menuBar()->setNativeMenuBar(true);
+  for (MenuItem* item : bar) AddMenuItem(nullptr, item);
+}
+
+void QtHost::Show() {
+  window_->adjustSize();
+  window_->setFixedSize(window_->sizeHint());
+  if (QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect avail = s->availableGeometry();
+    window_->move(avail.center() - window_->rect().center());
+  }
+  window_->show();
+}
+
+}  // namespace plat

@@ -1,0 +1,85 @@
+// The real host: a fixed 640×480 window with a native menu bar, QTimer-backed timers,
+// message boxes, pointer shapes and sound on a thread of its own.
+#pragma once
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <map>
+#include <memory>
+
+#include "platform/bitmap.h"
+#include "platform/host.h"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QTimer;
+class QThread;
+
+namespace plat {
+
+class MenuItem;
+class ScreenWidget;
+class SoundWorker;
+
+class QtHost : public QObject, public Host {
+  Q_OBJECT
+ public:
+  explicit QtHost(const QString& caption);
+  ~QtHost() override;
+
+  uint64_t NowMs() override;
+  void SleepMs(unsigned ms) override;
+  int64_t TimeOfDayMs() override;
+  void ShowMessage(const QString& text) override;
+  void ShowAbout(const QString& title, const QString& text) override;
+  void PlaySound(const std::string& path) override;
+  void SetCursor(Cursor c) override;
+  Cursor GetCursor() const override { return cursor_; }
+  void SetScreen(Bitmap* screen) override;
+  void SetScreenVisible(bool visible) override;
+  void Repaint() override;
+  void SurfaceBegin(int w, int h) override;
+  void SurfacePaint(const Bitmap& pic, int x, int y) override;
+  void SurfaceEnd() override;
+  void CloseWindow() override;
+  void SetCaption(const QString& caption) override;
+  void BindMenu(const std::vector<MenuItem*>& bar) override;
+  void TimerChanged(Timer& t) override;
+  void TimerRemoved(Timer& t) override;
+
+  // Shows the window, centred on the screen.
+  void Show();
+  QMainWindow* Window() const { return window_; }
+  QWidget* ScreenView() const;
+  // The action bound to a menu item (for tests).
+  QAction* ActionOf(const MenuItem* item) const;
+
+  // Called by the window.
+  void OnCloseRequested();
+  void OnMouse(int kind, Qt::MouseButton b, int x, int y);
+
+ private:
+  void Tick(Timer* t);
+  void FlushPendingTicks();
+  void SyncAction(MenuItem& item);
+  void AddMenuItem(QMenu* parentMenu, MenuItem* item);
+  void Modal(const std::function<void()>& show);
+
+  QMainWindow* window_ = nullptr;
+  ScreenWidget* view_ = nullptr;
+  QElapsedTimer clock_;
+  std::map<Timer*, QTimer*> timers_;
+  QSet<Timer*> pending_;
+  std::map<const MenuItem*, QAction*> actions_;
+  Cursor cursor_ = Cursor::Default;
+  bool modal_ = false;
+  QRect surfaceClip_;
+  QThread* soundThread_ = nullptr;
+  SoundWorker* sound_ = nullptr;
+};
+
+}  // namespace plat

@@ -1,0 +1,129 @@
+#include "platform/sim_host.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/timer.h"
+
+namespace plat {
+
+SimHost::SimHost(std::string baseDir) : Host(std::move(baseDir)) {}
+SimHost::~SimHost() = default;
+
+void SimHost::TimerChanged(Timer& t) {
+  if (!order_.count(&t)) order_[&t] = seq_++;
+  if (closed_ || !t.Running())
+    due_.erase(&t);
+  else
+    due_[&t] = now_ + t.Interval();
+}
+
+void SimHost::SurfaceBegin(int w, int h) {
+  ++surfaceDepth;
+  clipW_ = w;
+  clipH_ = h;
+}
+
+void SimHost::SurfacePaint(const Bitmap& pic, int x, int y) {
+  Rect dst{std::max(x, 0), std::max(y, 0), std::min(x + pic.Width(), clipW_), std::min(y + pic.Height(), clipH_)};
+  if (dst.Right > dst.Left && dst.Bottom > dst.Top)
+    surface.CopyRect(dst, pic, Rect{dst.Left - x, dst.Top - y, dst.Right - x, dst.Bottom - y});
+  Frame f{now_, x, y, pic.Width(), pic.Height()};
+  frames.push_back(f);
+  if (onFrame) onFrame(f, surface);
+}
+
+void SimHost::SurfaceEnd() {
+  if (surfaceDepth > 0) --surfaceDepth;
+  // The window goes back to showing the screen image.
+  if (screen_ && !screen_->Empty()) surface.Draw(0, 0, *screen_);
+}
+
+void SimHost::CloseWindow() {
+  if (closed_) return;
+  if (events.close) Deliver(events.close);
+  closed_ = true;
+  due_.clear();
+  input_.clear();
+}
+
+void SimHost::ScheduleAt(uint64_t atMs, std::function<void()> event) {
+  input_.push_back(Scheduled{atMs, seq_++, std::move(event)});
+}
+
+bool SimHost::RunNext(uint64_t limit) {
+  if (closed_) return false;
+  // Input first: it outranks timer ticks that fall due at the same moment.
+  auto in = std::min_element(input_.begin(), input_.end(), [](const Scheduled& a, const Scheduled& b) {
+    return a.at != b.at ? a.at < b.at : a.seq < b.seq;
+  });
+  Timer* tnext = nullptr;
+  uint64_t tdue = std::numeric_limits<uint64_t>::max();
+  for (auto& [t, due] : due_)
+    if (!tnext || due < tdue || (due == tdue && order_[t] < order_[tnext])) {
+      tnext = t;
+      tdue = due;
+    }
+  const bool haveInput = in != input_.end() && in->at <= limit;
+  const bool haveTick = tnext && tdue <= limit;
+  if (haveInput && (!haveTick || in->at <= tdue)) {
+    now_ = std::max(now_, in->at);
+    auto fn = std::move(in->fn);
+    input_.erase(in);
+    fn();
+    return true;
+  }
+  if (haveTick) {
+    now_ = std::max(now_, tdue);
+    due_[tnext] = now_ + tnext->Interval();  // late ticks come once, then the count restarts
+    DeliverTick(*tnext);
+    return true;
+  }
+  return false;
+}
+
+void SimHost::Advance(uint64_t ms) {
+  const uint64_t target = now_ + ms;
+  while (RunNext(target)) {
+  }
+  now_ = std::max(now_, target);
+}
+
+uint64_t SimHost::RunUntilIdle(uint64_t limitMs) {
+  const uint64_t start = now_;
+  while (!closed_ && (!due_.empty() || !input_.empty()) && now_ - start <= limitMs) {
+    if (!RunNext(std::numeric_limits<uint64_t>::max())) break;
+  }
+  return now_ - start;
+}
+
+void SimHost::Press(int x, int y, MouseButton b) {
+  ScheduleAt(now_, [this, x, y, b] {
+    if (events.mouseDown) Deliver([&] { events.mouseDown(b, x, y); });
+  });
+  if (!InEvent()) Advance(0);
+}
+
+void SimHost::Move(int x, int y) {
+  ScheduleAt(now_, [this, x, y] {
+    if (events.mouseMove) Deliver([&] { events.mouseMove(x, y); });
+  });
+  if (!InEvent()) Advance(0);
+}
+
+void SimHost::Release(int x, int y, MouseButton b) {
+  ScheduleAt(now_, [this, x, y, b] {
+    if (events.mouseUp) Deliver([&] { events.mouseUp(b, x, y); });
+  });
+  if (!InEvent()) Advance(0);
+}
+
+bool SimHost::ClickMenu(MenuItem& item) {
+  if (closed_ || !item.Reachable() || !item.OnClick) return false;
+  MenuItem* m = &item;
+  ScheduleAt(now_, [this, m] { Deliver([m] { m->OnClick(*m); }); });
+  if (!InEvent()) Advance(0);
+  return true;
+}
+
+}  // namespace plat

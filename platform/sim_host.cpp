@@ -53,7 +53,7 @@ void SimHost::ScheduleAt(uint64_t atMs, std::function<void()> event) {
 
 bool SimHost::RunNext(uint64_t limit) {
   if (closed_) return false;
-  // Input first: it outranks timer ticks that fall due at the same moment.
+  // Input outranks timer ticks: whatever input is waiting when a tick is due goes first.
   auto in = std::min_element(input_.begin(), input_.end(), [](const Scheduled& a, const Scheduled& b) {
     return a.at != b.at ? a.at < b.at : a.seq < b.seq;
   });
@@ -66,7 +66,7 @@ bool SimHost::RunNext(uint64_t limit) {
     }
   const bool haveInput = in != input_.end() && in->at <= limit;
   const bool haveTick = tnext && tdue <= limit;
-  if (haveInput && (!haveTick || in->at <= tdue)) {
+  if (haveInput && (!haveTick || in->at <= std::max(now_, tdue))) {
     now_ = std::max(now_, in->at);
     auto fn = std::move(in->fn);
     input_.erase(in);

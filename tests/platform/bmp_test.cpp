@@ -1,0 +1,88 @@
+// The BMP reader takes everything from the picture's own headers and refuses damaged
+// bytes with an error that names the offset, before it allocates anything.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/bmp.h"
+#include "platform/errors.h"
+#include "platform/stream.h"
+
+namespace {
+
+std::vector<uint8_t> Picture(int w, int h) {
+  std::vector<uint8_t> rows(size_t(w) * 3 * h);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t(i * 7);
+  return plat::EncodeBmp24(w, h, rows.data());
+}
+
+void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v[at + i] = uint8_t(x >> (8 * i));
+}
+
+TEST(BmpReader, ReadsExactlyThePictureAtItsOffset) {
+  // Two pictures back to back with odd widths (padded rows); each read knows its end.
+  std::vector<uint8_t> file = Picture(3, 2);
+  const int64_t second = int64_t(file.size());
+  std::vector<uint8_t> b = Picture(5, 4);
+  file.insert(file.end(), b.begin(), b.end());
+  plat::MemoryReadStream s(file);
+
+  plat::BmpPicture p = plat::ReadBmp(s, second);
+  EXPECT_EQ(p.width, 5);
+  EXPECT_EQ(p.height, 4);
+  ASSERT_EQ(p.bgr.size(), 5u * 3 * 4);
+  // Rows come out top first although the file stores the bottom row first.
+  EXPECT_EQ(p.bgr[0], uint8_t(0));
+  EXPECT_EQ(p.bgr[5 * 3 * 3], uint8_t(5 * 3 * 3 * 7));
+  EXPECT_EQ(plat::ReadBmp(s, 0).width, 3);
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(std::vector<uint8_t>&)> apply;
+  const char* expect;  // a piece of the message
+};
+
+TEST(BmpReader, DamagedHeadersAndTruncationsAreRefusedClearly) {
+  const std::vector<Damage> cases = {
+      {"no BM", [](auto& v) { v[0] = 'X'; }, "\"BM\""},
+      {"header cut short", [](auto& v) { v.resize(10); }, "file header"},
+      {"info header cut short", [](auto& v) { v.resize(30); }, "information header"},
+      {"odd info header size", [](auto& v) { Put32(v, 14, 12); }, "information header of 12"},
+      {"zero width", [](auto& v) { Put32(v, 18, 0); }, "not positive"},
+      {"negative height", [](auto& v) { Put32(v, 22, uint32_t(-4)); }, "not positive"},
+      {"absurd size", [](auto& v) { Put32(v, 18, 0x7FFFFFFF); }, "too large"},
+      {"8-bit depth", [](auto& v) { v[28] = 8; }, "depth of 8"},
+      {"compressed", [](auto& v) { Put32(v, 30, 1); }, "compression 1"},
+      {"pixels inside headers", [](auto& v) { Put32(v, 10, 20); }, "inside the headers"},
+      {"pixels past the end", [](auto& v) { v.resize(v.size() - 1); }, "holds only"},
+      {"pixel offset far away", [](auto& v) { Put32(v, 10, 0xFFFFFFF0u); }, "holds only"},
+  };
+  for (const Damage& d : cases) {
+    std::vector<uint8_t> file(7, 0);  // the picture starts at offset 7 of the file
+    std::vector<uint8_t> pic = Picture(4, 4);
+    d.apply(pic);
+    file.insert(file.end(), pic.begin(), pic.end());
+    plat::MemoryReadStream s(file);
+    try {
+      plat::ReadBmp(s, 7);
+      ADD_FAILURE() << d.name << ": accepted";
+    } catch (const plat::PackError& e) {
+      const std::string msg = e.what();
+      EXPECT_NE(msg.find("offset 7"), std::string::npos) << d.name << ": " << msg;
+      EXPECT_NE(msg.find(d.expect), std::string::npos) << d.name << ": " << msg;
+    }
+  }
+}
+
+TEST(BmpReader, OffsetsBeyondTheFileAreErrors) {
+  plat::MemoryReadStream s(Picture(2, 2));
+  EXPECT_THROW(plat::ReadBmp(s, 1000), plat::PackError);
+  EXPECT_THROW(plat::ReadBmp(s, -1), plat::PackError);
+}
+
+}  // namespace

@@ -144,4 +144,39 @@ TEST_F(PackTest, AnOffsetWithoutAPictureFailsWithAClearError) {
   EXPECT_EQ(F().BackBuffer->Pixel(1, 1), ItemColour(ItemIndex(ofsGallery)));
 }
 
+TEST(LoadScript, ReadsTheTextSectionToTheEndOfTheFile) {
+  fixture::PackSpec spec;
+  spec.script = std::string("*rinoha_0\r\n<B>\r0\n\r\nlast", 25) + std::string("\0tail\r\n", 7);
+  fixture::Game game(spec);
+  const plat::StringList& lines = *game.form->ScriptLines;
+  ASSERT_EQ(lines.Count(), 5);
+  EXPECT_EQ(lines.Get(0), "*rinoha_0");
+  EXPECT_EQ(lines.Get(2), "0");
+  EXPECT_EQ(lines.Get(3), "");
+  EXPECT_EQ(lines.Get(4), "last");  // the NUL ended the text
+  EXPECT_THROW(lines.Get(5), plat::ListIndexError);
+
+  // The hidden reload command replaces every line.
+  game.form->ScriptLines->Add("extra");
+  game.form->TEXT1Click();
+  EXPECT_EQ(game.form->ScriptLines->Count(), 5);
+}
+
+TEST(LoadScript, APackCutShortBeforeTheScriptIsAClearError) {
+  fixture::TempGameDir dir(false);
+  std::vector<uint8_t> pack = fixture::BuildPack();
+  pack.resize(ofsScript - 100);
+  dir.WriteFile("data/towareze.red", pack);
+  plat::SimHost host(dir.Path());
+  TForm1 form(host);
+  form.Create();
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(host.messages[0].contains(QStringLiteral("before the script"))) << host.messages[0].toStdString();
+  // The window stays open and inert.
+  EXPECT_FALSE(form.G_Timer.Enabled());
+  host.Advance(5000);
+  EXPECT_EQ(host.frames.size(), 0u);
+  EXPECT_EQ(host.messages.size(), 1u);
+}
+
 }  // namespace

@@ -74,6 +74,8 @@ void TForm1::FormCreate() {
   Caption = QStringLiteral("トワレーゼ 体験版");
   host.SetCaption(Caption);
   ImageBa.SetSize(640, 480);
+  // Nothing has been drawn yet: the screen shows the window's black until the logo.
+  ImageBa.Image().fill(Qt::black);
 
   for (plat::MenuItem* m : {&Start_Btn1, &ReStart_Btn1, &Save_Btn1, &Load_Btn1, &ReSet_Btn1}) m->SetEnabled(false);
   for (plat::MenuItem* m : {&War_Btn1, &Lev_Btn1, &Load_Btn1, &TEXT1, &Jun_Btn, &K_col_Btn, &Save_Btn1, &ReStart_Btn1})
@@ -91,8 +93,8 @@ void TForm1::FormCreate() {
   Tag = host.FileExists(kPackPath) ? 0 : 1;
   if (Tag == 1) {
     G_Timer.SetEnabled(false);
-    host.SetScreenVisible(false);
     host.ShowMessage(QStringLiteral("ファイルが足りません\n"));
+    host.SetScreenVisible(false);
     return;
   }
   NewGame(0);

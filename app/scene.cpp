@@ -56,6 +56,9 @@ void TForm1::SceneReady(int32_t scene) {
     case scHeroineChoice:
       HeroineChoice(1, 0);
       break;
+    case scPicture:
+      CG_Timer.SetEnabled(true);  // the scroll starts
+      break;
     case scEnding:
       ShowEnding(1);
       break;

@@ -8,7 +8,8 @@ const char* const kGameVersion = "1.0.0";
 TForm1::TForm1(plat::Host& h)
     : host(h), G_Timer(h, 500), CG_Timer(h, 40), Play_Timer(h, 500), Koma_Timer(h, 100) {
   G_Timer.OnTimer = [this] { G_TimerTimer(); };
-  // CG_Timer, Play_Timer and Koma_Timer get their handlers from the story and match layers.
+  Play_Timer.OnTimer = [this] { Play_TimerTimer(); };
+  // CG_Timer and Koma_Timer get their handlers from the story and match layers.
 
   Game_Btn1.Add(Start_Btn1);
   Game_Btn1.Add(ReStart_Btn1);
@@ -192,7 +193,7 @@ void TForm1::W_Btn1Click(plat::MenuItem& item) {
     case 3: PlayerCount = 14; ComputerCount = 50; break;
     default: break;
   }
-  // The judgement and hand-over arrive with the match layer.
+  JudgeMatch();
 }
 
 void TForm1::TEXT1Click() { LoadScript(); }

@@ -6,6 +6,7 @@
 //   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
 //           panels), text_style.cpp, sound.cpp
 //   story/  title.cpp (logo, heroine choice, ending)
+//   match/  result.cpp (judgement of a match, hand-over to the story)
 // The Reversi engine (reversi/) is plain C++ without Qt; the window holds its state.
 #pragma once
 #include <QString>
@@ -147,6 +148,12 @@ class TForm1 {
   void WipeVertical(plat::Bitmap& from, plat::Bitmap& to, int duration, uint8_t downwards);
   void WipeHorizontal(plat::Bitmap& from, plat::Bitmap& to, int duration, uint8_t leftwards);
   void DrawTintedPanel(int x, int y, const plat::Rect& r, int kind);
+
+  // ---- match/result.cpp: the judgement of a match and the hand-over to the story
+  void Play_TimerTimer();
+  void JudgeMatch();
+  void ShowMatchOutcome();
+  void HandOverMatch();
 
   // ---- gfx/text_style.cpp, gfx/sound.cpp
   void SetTextStyle(unsigned preset);

@@ -1,0 +1,51 @@
+// The end of a match: the judgement of the two piece counts, the banner of a match not
+// won, and the hand-over at the next Play_Timer tick, back to the story after a win or
+// through the lost-match screen to the title otherwise. The forced-result menu command
+// sets the counts itself and then uses the same judgement.
+#include "app/form.h"
+
+namespace {
+constexpr uint8_t kToBackBuffer = 1;
+constexpr plat::Rect kBoardRegion{13, 0, 421, 480};
+}  // namespace
+
+void TForm1::Play_TimerTimer() {
+  // One row per phase of the turn cycle; a phase without a row does nothing.
+  switch (Rv.MatchPhase) {
+    case mpDecided:
+      HandOverMatch();
+      break;
+    default:
+      break;
+  }
+}
+
+void TForm1::JudgeMatch() {
+  if (PlayerCount <= ComputerCount)
+    MatchResult = 3;  // lost, or drawn on the board: either way not won
+  else if (PlayerCount >= 54 && PlayerCount <= 64)
+    MatchResult = 1;
+  else
+    MatchResult = 2;
+  ShowMatchOutcome();
+  // The hand-over comes at the next tick; a running timer keeps its interval and phase.
+  if (!Play_Timer.Enabled()) Play_Timer.SetEnabled(true);
+}
+
+void TForm1::ShowMatchOutcome() {
+  if (MatchResult == 3) {
+    // BackBuffer takes the final position as the screen shows it, with the banner over
+    // it; the screen itself stays as it is until the lost-match screen wipes it in.
+    BackBuffer->CopyRect(kBoardRegion, ImageBa, kBoardRegion);
+    CopyPackRect(plat::Rect{0, 0, 407, 50}, plat::Rect{14, 189, 421, 239}, ofsLossBanner, kToBackBuffer);
+  }
+  Rv.MatchPhase = mpDecided;
+}
+
+void TForm1::HandOverMatch() {
+  Play_Timer.SetEnabled(false);
+  if (MatchResult == 3)
+    SetScene(scMatchLost, rtNone);
+  else
+    SetScene(scStory, State.Route);  // the story goes on at the chapter the game tag raised
+}

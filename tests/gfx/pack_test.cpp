@@ -146,7 +146,7 @@ TEST_F(PackTest, AnOffsetWithoutAPictureFailsWithAClearError) {
 
 TEST(LoadScript, ReadsTheTextSectionToTheEndOfTheFile) {
   fixture::PackSpec spec;
-  spec.script = std::string("*rinoha_0\r\n<B>\r0\n\r\nlast", 25) + std::string("\0tail\r\n", 7);
+  spec.script = std::string("*rinoha_0\r\n<B>\r0\n\r\nlast") + std::string("\0tail\r\n", 7);
   fixture::Game game(spec);
   const plat::StringList& lines = *game.form->ScriptLines;
   ASSERT_EQ(lines.Count(), 5);

@@ -1,6 +1,7 @@
 #include "platform/qt_host.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -302,8 +303,14 @@ void QtHost::AddMenuItem(QMenu* parentMenu, MenuItem* item) {
   } else {
     action = parentMenu ? parentMenu->addAction(item->Caption()) : window_->menuBar()->addAction(item->Caption());
     actions_[item] = action;
+    // The game decides every check mark. An action is checkable only while its item is
+    // checked, and then it is the checked action of an exclusive group of its own, which
+    // Qt never unchecks on a click: a click reaches the game with the mark unchanged.
+    auto* own = new QActionGroup(action);
+    own->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    own->addAction(action);
     connect(action, &QAction::triggered, this, [this, item] {
-      SyncAction(*item);  // undo any toggle Qt made before telling us
+      SyncAction(*item);  // the model's state, whatever Qt did
       if (modal_ || closed_ || !item->OnClick) return;
       Deliver([item] { item->OnClick(*item); });
       view_->update();

@@ -282,9 +282,21 @@ int StoryTextWidth(const QString& text, int points) {
   return QFontMetrics(plat::GameFont(QStringLiteral("ＭＳゴシック"), points)).horizontalAdvance(text);
 }
 
+QString StoryFontFamily() {
+  return QFontInfo(plat::GameFont(QStringLiteral("ＭＳゴシック"), PageGeometry::kTextPoints)).family();
+}
+
 std::vector<Issue> LintScript(const std::vector<ScriptLine>& lines) {
   if (lines.empty()) return {{Issue::Error, QStringLiteral("(script)"), 0, QStringLiteral("the script is empty")}};
-  return Linter(lines).Run();
+  std::vector<Issue> issues = Linter(lines).Run();
+  // Widths are only as good as the font they are measured in: the game's face is a
+  // fixed-width Japanese Gothic (IPAGothic, else Noto Sans Mono CJK JP).
+  const QString family = StoryFontFamily();
+  if (!family.contains(QLatin1String("IPAGothic")) && !family.contains(QLatin1String("Noto Sans Mono CJK")))
+    issues.push_back({Issue::Warning, lines.front().file, 0,
+                      QStringLiteral("line widths measured with \"%1\"; install fonts-ipafont-gothic for the game's own font")
+                          .arg(family)});
+  return issues;
 }
 
 }  // namespace packtool

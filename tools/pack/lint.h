@@ -23,7 +23,9 @@ struct PageGeometry {
 // warnings are printed only.
 std::vector<Issue> LintScript(const std::vector<ScriptLine>& lines);
 
-// The width in pixels of one line of story text in the game's font at `points`.
+// The width in pixels of one line of story text in the game's font at `points`, and the
+// face that font resolves to on this machine.
 int StoryTextWidth(const QString& text, int points);
+QString StoryFontFamily();
 
 }  // namespace packtool

@@ -13,11 +13,15 @@
 
 namespace blend {
 
-inline uint32_t Half(uint32_t x) { return (x >> 1) & 0x7F7F7F7Fu; }
-inline uint32_t Quarter(uint32_t x) { return (x >> 2) & 0x3F3F3F3Fu; }
-inline uint32_t Eighth(uint32_t x) { return (x >> 3) & 0x1F1F1F1Fu; }
+// X div 2, 4 or 8 for every byte of a word at once: shift, then clear the bits that
+// came in from the byte above. Works alike on 32- and 64-bit words.
+template <typename W> constexpr W Lanes(uint8_t b) { return W(~W(0)) / 0xFF * b; }
+template <typename W> inline W Half(W x) { return (x >> 1) & Lanes<W>(0x7F); }
+template <typename W> inline W Quarter(W x) { return (x >> 2) & Lanes<W>(0x3F); }
+template <typename W> inline W Eighth(W x) { return (x >> 3) & Lanes<W>(0x1F); }
 
-inline uint32_t Word(uint32_t t, uint32_t f, int level) {
+template <typename W>
+inline W Word(W t, W f, int level) {
   switch (level) {
     case 0: return t;
     case 1: return t - Eighth(t) + Eighth(f);
@@ -30,32 +34,39 @@ inline uint32_t Word(uint32_t t, uint32_t f, int level) {
   }
 }
 
-// The byte-wise rule, for checking the word form.
-inline uint8_t Byte(uint8_t t, uint8_t f, int level) {
-  switch (level) {
-    case 0: return t;
-    case 1: return uint8_t(t - t / 8 + f / 8);
-    case 2: return uint8_t(t - t / 4 + f / 4);
-    case 3: return uint8_t(t - t / 8 - t / 4 + f / 8 + f / 4);
-    case 4: return uint8_t(f - f / 2 + t / 2);
-    case 5: return uint8_t(f - f / 8 - f / 4 + t / 8 + t / 4);
-    case 6: return uint8_t(f - f / 4 + t / 4);
-    default: return uint8_t(f - f / 8 + t / 8);
+// One level over a run of 32-bit words, taken two at a time as 64-bit words (the same
+// bytes: no byte ever borrows from or carries into its neighbour). The level is fixed
+// for the whole run, so the loop body is a handful of shifts, masks and adds.
+template <int kLevel>
+inline void RowAtLevel(uint8_t* dst, const uint8_t* to, const uint8_t* from, int words) {
+  int i = 0;
+  for (; i + 2 <= words; i += 2) {
+    uint64_t t, f;
+    std::memcpy(&t, to + 4 * i, 8);
+    std::memcpy(&f, from + 4 * i, 8);
+    const uint64_t r = Word<uint64_t>(t, f, kLevel);
+    std::memcpy(dst + 4 * i, &r, 8);
+  }
+  if (i < words) {
+    uint32_t t, f;
+    std::memcpy(&t, to + 4 * i, 4);
+    std::memcpy(&f, from + 4 * i, 4);
+    const uint32_t r = Word<uint32_t>(t, f, kLevel);
+    std::memcpy(dst + 4 * i, &r, 4);
   }
 }
 
 // Blends `words` 32-bit words of a new and an old row into dst. Level 0 is a copy.
 inline void Row(uint8_t* dst, const uint8_t* to, const uint8_t* from, int words, int level) {
-  if (level == 0) {
-    std::memcpy(dst, to, size_t(words) * 4);
-    return;
-  }
-  for (int i = 0; i < words; ++i) {
-    uint32_t t, f;
-    std::memcpy(&t, to + 4 * i, 4);
-    std::memcpy(&f, from + 4 * i, 4);
-    const uint32_t r = Word(t, f, level);
-    std::memcpy(dst + 4 * i, &r, 4);
+  switch (level) {
+    case 0: std::memcpy(dst, to, size_t(words) * 4); break;
+    case 1: RowAtLevel<1>(dst, to, from, words); break;
+    case 2: RowAtLevel<2>(dst, to, from, words); break;
+    case 3: RowAtLevel<3>(dst, to, from, words); break;
+    case 4: RowAtLevel<4>(dst, to, from, words); break;
+    case 5: RowAtLevel<5>(dst, to, from, words); break;
+    case 6: RowAtLevel<6>(dst, to, from, words); break;
+    default: RowAtLevel<7>(dst, to, from, words); break;
   }
 }
 

@@ -50,11 +50,15 @@ TEST(Blend, EveryWordEqualsTheByteRuleForAllBytePairs) {
           fw = (fw << 8) | fb[i];
         }
         const uint32_t r = blend::Word(tw, fw, level);
+        // The 64-bit form: the same lanes, then the same lanes with new and old swapped.
+        const uint64_t r64 = blend::Word(uint64_t(tw) | uint64_t(fw) << 32, uint64_t(fw) | uint64_t(tw) << 32, level);
         for (int i = 0; i < 4; ++i) {
           const int want = Reference(tb[i], fb[i], level);
           ASSERT_GE(want, 0);
           ASSERT_LE(want, 255);
           ASSERT_EQ(int((r >> (8 * i)) & 0xFF), want) << "level " << level << " T " << int(tb[i]) << " F " << int(fb[i]);
+          ASSERT_EQ(int((r64 >> (8 * i)) & 0xFF), want) << "64-bit, level " << level;
+          ASSERT_EQ(int((r64 >> (32 + 8 * i)) & 0xFF), Reference(fb[i], tb[i], level)) << "64-bit, level " << level;
         }
       }
     }
@@ -67,11 +71,14 @@ TEST(Blend, RowsBlendWholeWordsAndLevelZeroCopies) {
     to[i] = uint8_t(i * 37 + 11);
     from[i] = uint8_t(255 - i * 13);
   }
-  for (int level = 0; level < 8; ++level) {
-    std::vector<uint8_t> dst(100, 0xEE);
-    blend::Row(dst.data(), to.data(), from.data(), 24, level);
-    for (size_t i = 0; i < 96; ++i) ASSERT_EQ(dst[i], Reference(to[i], from[i], level)) << level << " byte " << i;
-    for (size_t i = 96; i < 100; ++i) ASSERT_EQ(dst[i], 0xEE) << "written past the row";
+  for (int words : {24, 23, 1}) {  // even and odd runs of words
+    const size_t bytes = size_t(words) * 4;
+    for (int level = 0; level < 8; ++level) {
+      std::vector<uint8_t> dst(100, 0xEE);
+      blend::Row(dst.data(), to.data(), from.data(), words, level);
+      for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(dst[i], Reference(to[i], from[i], level)) << level << " byte " << i;
+      for (size_t i = bytes; i < 100; ++i) ASSERT_EQ(dst[i], 0xEE) << "written past the run of " << words;
+    }
   }
 }
 

@@ -1,0 +1,120 @@
+// The screen wipes' cost. One frame of each wipe's blending (all eight levels, as a
+// frame computes them) against a plain memcpy of the same bytes; and a whole
+// RunTransition on the simulated host, whose clock never waits, so what is measured is
+// the computation and the painting on the recorded surface, not the one-second pacing.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/form.h"
+#include "gfx/blend.h"
+#include "platform/sim_host.h"
+
+namespace {
+
+using plat::Bitmap;
+
+struct Pictures {
+  Pictures() : from(640, 480), to(640, 480), band(640, 16), strip(256, 480) {
+    for (int y = 0; y < 480; ++y) {
+      uint8_t* f = from.ScanLine(y);
+      uint8_t* t = to.ScanLine(y);
+      for (int i = 0; i < 1920; ++i) {
+        f[i] = uint8_t(i * 7 + y);
+        t[i] = uint8_t(255 - i * 3 - y);
+      }
+    }
+  }
+  Bitmap from, to, band, strip;
+};
+
+// One frame of the vertical wipe: eight bands of 16 rows, level i on band i.
+void BM_VerticalFrameBlend(benchmark::State& state) {
+  Pictures p;
+  const int top = 160;  // a frame with all eight bands inside the picture
+  for (auto _ : state) {
+    for (int level = 0; level < 8; ++level)
+      for (int r = 0; r < 16; ++r) {
+        const int y = top + 16 * level + r;
+        blend::Row(p.band.ScanLine(r), p.to.ScanLine(y), p.from.ScanLine(y), 480, level);
+      }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 8 * 16 * 1920);
+}
+BENCHMARK(BM_VerticalFrameBlend);
+
+void BM_VerticalFrameCopy(benchmark::State& state) {
+  Pictures p;
+  const int top = 160;
+  for (auto _ : state) {
+    for (int level = 0; level < 8; ++level)
+      for (int r = 0; r < 16; ++r) std::memcpy(p.band.ScanLine(r), p.to.ScanLine(top + 16 * level + r), 1920);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 8 * 16 * 1920);
+}
+BENCHMARK(BM_VerticalFrameCopy);
+
+// One frame of the horizontal wipe: eight columns of 32 pixels over all 480 rows, from
+// row addresses fetched once, into the eight slots of the strip.
+void BM_HorizontalFrameBlend(benchmark::State& state) {
+  Pictures p;
+  std::vector<const uint8_t*> toRows(480), fromRows(480);
+  for (int y = 0; y < 480; ++y) {
+    toRows[size_t(y)] = p.to.ScanLine(y);
+    fromRows[size_t(y)] = p.from.ScanLine(y);
+  }
+  const int left = 192;
+  for (auto _ : state) {
+    for (int level = 0; level < 8; ++level) {
+      const int x = left + 32 * level;
+      for (int y = 0; y < 480; ++y)
+        blend::Row(p.strip.ScanLine(y) + 96 * level, toRows[size_t(y)] + 3 * x, fromRows[size_t(y)] + 3 * x, 24, level);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 8 * 480 * 96);
+}
+BENCHMARK(BM_HorizontalFrameBlend);
+
+void BM_HorizontalFrameCopy(benchmark::State& state) {
+  Pictures p;
+  const int left = 192;
+  for (auto _ : state) {
+    for (int level = 0; level < 8; ++level) {
+      const int x = left + 32 * level;
+      for (int y = 0; y < 480; ++y) std::memcpy(p.strip.ScanLine(y) + 96 * level, p.to.ScanLine(y) + 3 * x, 96);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 8 * 480 * 96);
+}
+BENCHMARK(BM_HorizontalFrameCopy);
+
+// A whole scene entry's wipe: pictures prepared, 37 or 27 frames computed and painted,
+// BackBuffer put on the screen. Arg 1: the title's vertical wipe; 0: the horizontal one.
+void BM_RunTransition(benchmark::State& state) {
+  plat::SimHost host;
+  TForm1 form(host);
+  host.SetScreen(&form.ImageBa);
+  form.BackBuffer = std::make_unique<Bitmap>(640, 480);
+  Pictures p;
+  form.ImageBa.Draw(0, 0, p.from);
+  form.BackBuffer->Draw(0, 0, p.to);
+  form.State.Scene = state.range(0) ? scTitle : scStory;
+  for (auto _ : state) {
+    host.frames.clear();
+    form.RunTransition();
+    benchmark::DoNotOptimize(form.ImageBa.ScanLine(0));
+  }
+  state.counters["frames"] = double(host.frames.size());
+  state.counters["virtual_ms"] = double(state.range(0) ? 36 * 27 : 26 * 37);
+}
+BENCHMARK(BM_RunTransition)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -80,18 +80,23 @@ void Smooth(QPainter& p) {
 
 std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
-// An SVG file of content/art/ rendered at w×h on a transparent picture.
-QImage Svg(const QString& contentDir, const QString& name, int w, int h) {
+// Draws an SVG file of content/art/ with its view box mapped onto `target` of `im`.
+void DrawSvg(QImage& im, const QString& contentDir, const QString& name, QRectF target) {
   const QString path = contentDir + "/art/" + name;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read picture source " + Utf8(path));
   const QByteArray bytes = file.readAll();
   QSvgRenderer renderer(bytes);
   if (!renderer.isValid()) throw std::runtime_error("not a readable SVG picture: " + Utf8(path));
-  QImage im = NewImage(w, h);
   QPainter p(&im);
   Smooth(p);
-  renderer.render(&p, QRectF(0, 0, w, h));
+  renderer.render(&p, target);
+}
+
+// An SVG file of content/art/ rendered at w×h on a transparent picture.
+QImage Svg(const QString& contentDir, const QString& name, int w, int h) {
+  QImage im = NewImage(w, h);
+  DrawSvg(im, contentDir, name, QRectF(0, 0, w, h));
   return im;
 }
 
@@ -202,7 +207,13 @@ bool IsKey(const QImage& sheet, int x, int y) { return (sheet.pixel(x, y) & 0xFF
 // Shared screen pictures (several items are cut from or painted over them).
 
 QImage Backdrop(const QString& dir) { return SvgOpaque(dir, QStringLiteral("backdrop.svg"), 640, 480); }
-QImage TitleBase(const QString& dir) { return SvgOpaque(dir, QStringLiteral("title.svg"), 640, 480); }
+// The title: the two sisters at either side of the buttons.
+QImage TitleBase(const QString& dir) {
+  QImage im = SvgOpaque(dir, QStringLiteral("title.svg"), 640, 480);
+  DrawSvg(im, dir, QStringLiteral("rinoha.svg"), QRectF(-28, 214, 300, 300));
+  DrawSvg(im, dir, QStringLiteral("yuzeri.svg"), QRectF(368, 214, 300, 300));
+  return im;
+}
 QImage Picture1(const QString& dir) { return SvgOpaque(dir, QStringLiteral("picture1.svg"), 640, 900); }
 QImage Picture2(const QString& dir) { return SvgOpaque(dir, QStringLiteral("picture2.svg"), 640, 480); }
 
@@ -260,12 +271,6 @@ QImage BoardScreen(const QString& dir) {
   for (int cy = 0; cy < 8; ++cy)
     for (int cx = 0; cx < 8; ++cx)
       p.fillRect(QRect(kBoardLeft + 1 + kPitch * cx, kBoardTop + 1 + kPitch * cy, 50, 50), C(kFelt));
-  // The four star points where the lines cross around the centre.
-  p.setPen(Qt::NoPen);
-  p.setBrush(C(kFeltLine));
-  for (int sx : {2, 6})
-    for (int sy : {2, 6}) p.drawRect(QRect(kBoardLeft + kPitch * sx - 1, kBoardTop + kPitch * sy - 1, 3, 3));
-
   // Tally trays: computer's at the top, player's at the bottom.
   for (int y : {9, 452}) {
     p.fillRect(QRect(26, y - 2, 291, 22), C(0x433A63));
@@ -279,16 +284,11 @@ QImage BoardScreen(const QString& dir) {
     p.fillRect(QRect(544, y - 4, 54, 43), C(kCounterGround));
   }
 
-  // Prompt area: plain and dark, reaching the screen's right edge for long lines.
-  p.fillRect(QRect(444, 114, 196, 220), C(0x14182E));
-  // Corner ticks framing the miniature's place (446,147)–(630,331), kept off the text.
-  p.setBrush(C(kGoldDeep));
-  for (QPoint c : {QPoint(442, 143), QPoint(631, 143), QPoint(442, 332), QPoint(631, 332)}) {
-    const int sx = c.x() < 500 ? 1 : -1, sy = c.y() < 200 ? 1 : -1;
-    const int x = sx > 0 ? c.x() : c.x() - 1, y = sy > 0 ? c.y() : c.y() - 1;
-    p.fillRect(QRect(sx > 0 ? x : x - 7, y, 9, 2), C(kGoldDeep));
-    p.fillRect(QRect(x, sy > 0 ? y : y - 7, 2, 9), C(kGoldDeep));
-  }
+  // Prompt area: plain and dark, reaching the screen's right edge for long lines; the
+  // miniature shows in it during play. A gold rule above and below.
+  p.fillRect(QRect(443, 112, 197, 1), C(kGoldDeep));
+  p.fillRect(QRect(443, 335, 197, 1), C(kGoldDeep));
+  p.fillRect(QRect(443, 113, 197, 222), C(0x14182E));
 
   // Colour-preview box: an empty frame around (469,376)–(519,426).
   p.fillRect(QRect(465, 372, 58, 58), C(0x6A5A3A));
@@ -679,30 +679,43 @@ QImage LossBanner() {
 // ---------------------------------------------------------------------------------------
 // The parts atlas
 
-// A portrait card over the backdrop; `lit` is the look under the pointer.
+QString FigureFile(int h) { return h == 0 ? QStringLiteral("rinoha.svg") : QStringLiteral("yuzeri.svg"); }
+
+// A portrait card over the backdrop: her card, her figure inside its rounded edge; `lit` is
+// the look under the pointer.
 QImage Portrait(const QString& dir, const QImage& back, int h, bool lit) {
   const Heroine& hc = HeroineColours(h);
+  const QPainterPath cardShape = RoundRect(QRectF(6, 6, 138, 138), 14);
+  QImage card = Svg(dir, h == 0 ? QStringLiteral("card_rinoha.svg") : QStringLiteral("card_yuzeri.svg"), 150, 150);
+  DrawSvg(card, dir, FigureFile(h), QRectF(0, 0, 150, 150));
+  {
+    QPainter c(&card);
+    Smooth(c);
+    if (lit) {
+      c.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+      c.fillRect(card.rect(), C(0xFFFFFF, 36));
+    }
+    QImage mask = NewImage(150, 150);
+    {
+      QPainter m(&mask);
+      Smooth(m);
+      m.fillPath(cardShape, Qt::black);
+    }
+    c.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    c.drawImage(0, 0, mask);
+  }
   QImage im = Crop(back, h == 0 ? 140 : 350, 150, 150, 150).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   QPainter p(&im);
   Smooth(p);
   if (lit) {
     QRadialGradient glow(QPointF(75, 75), 80);
-    glow.setColorAt(0.75, C(hc.light, 160));
+    glow.setColorAt(0.75, C(hc.light, 170));
     glow.setColorAt(1, C(hc.light, 0));
     p.fillRect(QRect(0, 0, 150, 150), glow);
   }
-  const QImage face = Svg(dir, h == 0 ? QStringLiteral("portrait_rinoha.svg") : QStringLiteral("portrait_yuzeri.svg"),
-                          150, 150);
-  p.drawImage(0, 0, face);
+  p.drawImage(0, 0, card);
   if (lit) {
-    // Brighter, with a frame in her colour and sparkles.
-    QImage bright = face;
-    {
-      QPainter b(&bright);
-      b.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-      b.fillRect(bright.rect(), C(0xFFFFFF, 40));
-    }
-    p.drawImage(0, 0, bright);
+    // A frame in her colour and sparkles.
     p.setPen(QPen(C(kGoldPale), 3));
     p.setBrush(Qt::NoBrush);
     p.drawPath(RoundRect(QRectF(6.5, 6.5, 137, 137), 14));
@@ -715,6 +728,15 @@ QImage Portrait(const QString& dir, const QImage& back, int h, bool lit) {
     p.setBrush(C(kGoldPale));
     p.drawPath(Sparkle(QPointF(128, 24), 4));
   }
+  return im;
+}
+
+// A board miniature: her figure over a bright ground of her own, placed so that her eyes
+// sit inside cells of the game's 23-pixel grid.
+QImage Miniature(const QString& dir, int h) {
+  QImage im = SvgOpaque(dir, h == 0 ? QStringLiteral("mini_rinoha.svg") : QStringLiteral("mini_yuzeri.svg"), 184, 184,
+                        HeroineColours(h).light);
+  DrawSvg(im, dir, FigureFile(h), QRectF(17.5, 18, 150, 150));
   return im;
 }
 
@@ -797,8 +819,8 @@ QImage PartsSheet(const QString& dir) {
     p.drawImage(150 * h, 0, Portrait(dir, back, h, false));
     p.drawImage(150 * h, 150, Portrait(dir, back, h, true));
   }
-  p.drawImage(300, 0, SvgOpaque(dir, QStringLiteral("mini_rinoha.svg"), 184, 184));
-  p.drawImage(484, 0, SvgOpaque(dir, QStringLiteral("mini_yuzeri.svg"), 184, 184));
+  p.drawImage(300, 0, Miniature(dir, 0));
+  p.drawImage(484, 0, Miniature(dir, 1));
 
   // The heroine-choice heading over the backdrop it lands on.
   p.drawImage(300, 184, Crop(back, 136, 50, 368, 45));

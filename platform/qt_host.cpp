@@ -124,6 +124,7 @@ QtHost::~QtHost() {
 }
 
 QWidget* QtHost::ScreenView() const { return view_; }
+QObject* QtHost::SoundPlayer() const { return sound_; }
 
 uint64_t QtHost::NowMs() { return static_cast<uint64_t>(clock_.elapsed()); }
 void QtHost::SleepMs(unsigned ms) { QThread::msleep(ms); }
@@ -221,6 +222,9 @@ void QtHost::OnCloseRequested() {
 
 void QtHost::OnMouse(int kind, Qt::MouseButton b, int x, int y) {
   if (modal_ || closed_) return;
+  // The game knows the left, right and middle buttons. A press or release of any other
+  // (the side buttons of a mouse) reaches it as nothing, never as the left button.
+  if (kind != 1 && b != Qt::LeftButton && b != Qt::RightButton && b != Qt::MiddleButton) return;
   const MouseButton mb = b == Qt::RightButton ? MouseButton::Right
                          : b == Qt::MiddleButton ? MouseButton::Middle
                                                  : MouseButton::Left;

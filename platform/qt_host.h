@@ -57,6 +57,8 @@ class QtHost : public QObject, public Host {
   QWidget* ScreenView() const;
   // The action bound to a menu item (for tests).
   QAction* ActionOf(const MenuItem* item) const;
+  // The sound player, which lives on the sound thread (for tests).
+  QObject* SoundPlayer() const;
 
   // Called by the window.
   void OnCloseRequested();

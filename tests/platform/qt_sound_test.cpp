@@ -1,0 +1,83 @@
+// The real host's sound player: it works on a thread of its own, keeps one effect, and a
+// new effect replaces the one before. The checks run on the player's own thread.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSoundEffect>
+#include <QThread>
+#include <QUrl>
+#include <functional>
+#include <vector>
+
+#include "platform/qt_host.h"
+#include "tests/support/fixture_pack.h"
+
+namespace {
+
+struct Effect {
+  QString file;
+  QThread* thread;
+};
+
+// The effects the player holds, looked at on the player's thread.
+std::vector<Effect> EffectsOf(QObject* player) {
+  std::vector<Effect> out;
+  QMetaObject::invokeMethod(
+      player,
+      [&] {
+        for (QSoundEffect* e : player->findChildren<QSoundEffect*>(Qt::FindDirectChildrenOnly))
+          out.push_back({e->source().toLocalFile(), e->thread()});
+      },
+      Qt::BlockingQueuedConnection);
+  return out;
+}
+
+// Waits without running the game thread's events: the player must get on alone.
+bool WaitBlocked(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+TEST(QtSound, PlaysOnItsOwnThreadWhileTheGameThreadIsBusyAndANewEffectReplacesTheLast) {
+  fixture::TempGameDir dir(/*withPack=*/false);
+  plat::QtHost host(QStringLiteral("sound"));
+  QObject* player = host.SoundPlayer();
+  ASSERT_NE(player->thread(), QThread::currentThread());
+
+  const QString first = QString::fromStdString(dir.Path() + "/wav/re_1.wav");
+  const QString second = QString::fromStdString(dir.Path() + "/wav/re_4.wav");
+  host.PlaySound(first.toStdString());
+  // This thread sleeps (as in a wipe) and processes nothing; the player starts anyway.
+  std::vector<Effect> now;
+  ASSERT_TRUE(WaitBlocked([&] { return !(now = EffectsOf(player)).empty(); }, 5000));
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(now[0].file, first);
+  EXPECT_EQ(now[0].thread, player->thread()) << "made on the sound thread";
+
+  host.PlaySound(second.toStdString());
+  ASSERT_TRUE(WaitBlocked(
+      [&] {
+        now = EffectsOf(player);
+        return now.size() == 1 && now[0].file == second;
+      },
+      5000))
+      << "the first effect is stopped and released, the second one plays";
+  EXPECT_EQ(now[0].thread, player->thread());
+
+  // A file that does not exist or is no sound is handed over all the same and fails
+  // quietly on the player's side.
+  host.PlaySound(dir.Path() + "/wav/none.wav");
+  ASSERT_TRUE(WaitBlocked(
+      [&] {
+        now = EffectsOf(player);
+        return now.size() == 1 && now[0].file.endsWith("none.wav");
+      },
+      5000));
+}
+
+}  // namespace

@@ -320,4 +320,33 @@ TEST_F(WipeTest, RunTransitionPicksItsWipeByTheSceneAndLeavesBackBufferOnTheScre
   EXPECT_EQ(F().ImageBa.Pixel(500, 300), 0x123456u);
 }
 
+// The tinted panels multiply every colour byte by the tint's, divided by 255.
+TEST_F(WipeTest, TintedPanelsDarkenOrPatternTheirRectangle) {
+  // Kind 0, the message window: BackBuffer's rectangle darkened to 80/255 on the screen.
+  F().BackBuffer->Image().fill(QColor(200, 100, 255));
+  F().ImageBa.Image().fill(Qt::black);
+  F().DrawTintedPanel(25, 380, plat::Rect{25, 380, 615, 460}, 0);
+  EXPECT_EQ(F().ImageBa.Pixel(25, 380), uint32_t(200 * 80 / 255) << 16 | uint32_t(100 * 80 / 255) << 8 | 80u);
+  EXPECT_EQ(F().ImageBa.Pixel(614, 459), F().ImageBa.Pixel(25, 380));
+  EXPECT_EQ(F().ImageBa.Pixel(24, 380), 0u);
+  EXPECT_EQ(F().ImageBa.Pixel(615, 459), 0u);
+  EXPECT_EQ(F().BackBuffer->Pixel(25, 380), 0xC864FFu) << "BackBuffer itself is untouched";
+
+  // Kind 1, the board miniature: MiniBoard darkened to 40/255 into BackBuffer.
+  F().MiniBoard->Image().fill(QColor(255, 0, 128));
+  F().DrawTintedPanel(446, 147, plat::Rect{0, 0, 184, 184}, 1);
+  EXPECT_EQ(F().BackBuffer->Pixel(446, 147), uint32_t(40) << 16 | uint32_t(128 * 40 / 255));
+  EXPECT_EQ(F().BackBuffer->Pixel(629, 330), F().BackBuffer->Pixel(446, 147));
+  EXPECT_EQ(F().BackBuffer->Pixel(445, 147), 0xC864FFu);
+
+  // Kind 2, a cell mark: its base rectangle lies beyond the 184x184 MiniBoard, so the
+  // base stays white and the result is the parts sheet's pattern itself.
+  F().ImageBa.Image().fill(Qt::black);
+  F().DrawTintedPanel(469, 170, plat::Rect{510, 229, 533, 252}, 2);
+  const uint32_t sheet = fixture::ItemColour(fixture::ItemIndex(ofsPartsSheet));
+  EXPECT_EQ(F().ImageBa.Pixel(469, 170), sheet);
+  EXPECT_EQ(F().ImageBa.Pixel(491, 192), sheet);
+  EXPECT_EQ(F().ImageBa.Pixel(492, 193), 0u);
+}
+
 }  // namespace

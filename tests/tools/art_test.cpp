@@ -16,10 +16,7 @@
 
 namespace {
 
-QString ContentDir() {
-  const char* src = std::getenv("TOWAREZE_SOURCE_DIR");
-  return QString::fromUtf8(src ? src : ".") + QStringLiteral("/content");
-}
+QString ContentDir() { return QStringLiteral(TOWAREZE_SOURCE_DIR "/content"); }
 
 enum Item { kPageButton = 1, kBoardScreen = 5, kPieces = 7, kFlipFrames = 8, kTallyIcon = 10, kDigits = 12,
             kBoardBack1 = 17, kBoardBack2 = 18 };

@@ -187,6 +187,7 @@ void TForm1::Col_0Click(plat::MenuItem& item) {
 }
 
 void TForm1::W_Btn1Click(plat::MenuItem& item) {
+  if (Tag != 0) return;  // after a failed start there is no board screen to judge on
   switch (item.Tag) {
     case 1: PlayerCount = 54; ComputerCount = 10; break;
     case 2: PlayerCount = 34; ComputerCount = 30; break;
@@ -196,7 +197,10 @@ void TForm1::W_Btn1Click(plat::MenuItem& item) {
   JudgeMatch();
 }
 
-void TForm1::TEXT1Click() { LoadScript(); }
+void TForm1::TEXT1Click() {
+  if (Tag != 0) return;  // after a failed start there is no pack to reread
+  LoadScript();
+}
 
 void TForm1::About_Btn1Click() {
   if (G_Timer.Enabled() || CG_Timer.Enabled() || Play_Timer.Enabled()) return;

@@ -22,6 +22,8 @@ void SimHost::SurfaceBegin(int w, int h) {
   ++surfaceDepth;
   clipW_ = w;
   clipH_ = h;
+  // The surface starts as the window shows it: the screen image.
+  if (screen_ && !screen_->Empty() && screenVisible) surface.Draw(0, 0, *screen_);
 }
 
 void SimHost::SurfacePaint(const Bitmap& pic, int x, int y) {
@@ -34,9 +36,9 @@ void SimHost::SurfacePaint(const Bitmap& pic, int x, int y) {
 }
 
 void SimHost::SurfaceEnd() {
+  // The surface keeps its last frame; the window shows the screen image again, which
+  // the wipe's caller sets to the new picture.
   if (surfaceDepth > 0) --surfaceDepth;
-  // The window goes back to showing the screen image.
-  if (screen_ && !screen_->Empty()) surface.Draw(0, 0, *screen_);
 }
 
 void SimHost::CloseWindow() {

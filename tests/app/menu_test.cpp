@@ -259,6 +259,11 @@ TEST(MissingPack, OneMessageAndAnInertWindowThatStillCloses) {
   host.Advance(5000);
   EXPECT_TRUE(host.frames.empty());
   EXPECT_EQ(f.State.Scene, scBoot);
+  // The hidden commands, invoked all the same, find nothing to work on and do nothing.
+  f.TEXT1Click();
+  f.W_Btn1Click(f.L_Btn1);
+  EXPECT_EQ(f.MatchResult, 0);
+  EXPECT_FALSE(f.Play_Timer.Enabled());
   EXPECT_TRUE(host.ClickMenu(f.OFF1));
   EXPECT_EQ(f.BGM_Btn1.Caption(), QStringLiteral("効果音 OFF"));
   EXPECT_TRUE(host.ClickMenu(f.About_Btn1));

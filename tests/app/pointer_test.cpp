@@ -20,7 +20,7 @@ using plat::MouseButton;
 // Title buttons: look s (0 normal, 1 pressed, 2 hover) of the button in row r.
 uint32_t TitleCell(int s, int r) { return 0x100000u * uint32_t(s + 1) | 0x1000u * uint32_t(r + 1) | 0x77u; }
 // Order choice sheet: band 0 heading, 1 plain, 2 hover, 3 pressed; column i 0 left, 1 right.
-uint32_t OrderCell(int band, int i) { return 0x800000u + 0x100000u * uint32_t(band) | 0x4000u * uint32_t(i + 1) | 0x33u; }
+uint32_t OrderCell(int band, int i) { return (0x800000u + 0x100000u * uint32_t(band)) | 0x4000u * uint32_t(i + 1) | 0x33u; }
 constexpr uint32_t kPassNormal = 0xAA0001, kPassPressed = 0xAA0002, kPassMark = 0xAA0003, kPassRest = 0xAA0004;
 constexpr uint32_t kPageNormal = 0xBB0001, kPagePressed = 0xBB0002, kPageKey = 0x00FF00;
 constexpr uint32_t kThumb1 = 0xCC0001, kThumb2 = 0xCC0002;

@@ -137,7 +137,7 @@ TEST_F(WipeTest, ReverseDirectionsStartBeyondTheFarEdgeAndEndAllNew) {
   };
   for (const Case& c : cases) {
     H().frames.clear();
-    H().surface.Image().fill(Qt::black);
+    F().ImageBa.Image().fill(Qt::black);
     Bitmap from = Flat(0x102030), to = Flat(0xC0B0A0);
     Bitmap last;  // the window as the last frame left it
     H().onFrame = [&](const plat::SimHost::Frame&, const Bitmap& surface) { last = surface; };
@@ -164,7 +164,7 @@ TEST_F(WipeTest, EachPlaceOfTheWindowPassesThroughTheEightLevels) {
     for (bool whiteNew : {true, false}) {
       H().frames.clear();
       Bitmap from = Flat(whiteNew ? 0 : 0xFFFFFF), to = Flat(whiteNew ? 0xFFFFFF : 0);
-      H().surface.Draw(0, 0, from);
+      F().ImageBa.Draw(0, 0, from);
       std::vector<uint32_t> seen;  // the window's (5, 5) after each whole frame
       H().onFrame = [&](const plat::SimHost::Frame&, const Bitmap& surface) {
         if (!vertical || H().frames.size() % 8 == 0) seen.push_back(surface.Pixel(5, 5));
@@ -188,7 +188,7 @@ TEST_F(WipeTest, IdenticalPicturesLeaveTheWindowUnchangedThroughout) {
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) pic.SetPixel(x, y, uint32_t((x * 7) & 0xFF) << 16 | uint32_t((y * 3) & 0xFF) << 8 | uint32_t((x + y) & 0xFF));
   for (bool vertical : {true, false}) {
-    H().surface.Draw(0, 0, pic);
+    F().ImageBa.Draw(0, 0, pic);
     Bitmap from = pic, to = pic;
     int changed = 0;
     H().onFrame = [&](const plat::SimHost::Frame&, const Bitmap& surface) {
@@ -217,7 +217,7 @@ TEST_F(WipeTest, ZeroDurationRunsEveryFrameWithoutWaiting) {
 // Rows of the last band that lie beyond the picture are neither computed nor shown,
 // and every row of the picture still ends at level 0.
 TEST_F(WipeTest, AHeightThatIsNoMultipleOf16EndsAllNew) {
-  H().surface.Image().fill(QColor(1, 2, 3));
+  F().ImageBa.Image().fill(QColor(1, 2, 3));
   Bitmap from = Flat(0x000000, 640, 100), to = Flat(0x405060, 640, 100);
   Bitmap last;
   H().onFrame = [&](const plat::SimHost::Frame&, const Bitmap& surface) { last = surface; };

@@ -1,7 +1,6 @@
 // Real mouse events on the real window (offscreen Qt): the title's start button, pressed
 // and released with QTest, takes the game to the turn-order choice.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -12,7 +11,7 @@
 
 #include "app/form.h"
 #include "platform/qt_host.h"
-#include "tests/support/fixture_pack.h"
+#include "tests/support/qt_game.h"
 
 namespace {
 
@@ -43,32 +42,15 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
   return true;
 }
 
-// The game reads its pack relative to the working directory, as the real program does.
 class QtInputTest : public ::testing::Test {
  protected:
-  QtInputTest() : dir_(true, TitleButtonsPack()) {
-    char buf[4096];
-    if (::getcwd(buf, sizeof buf)) oldDir_ = buf;
-    EXPECT_EQ(::chdir(dir_.Path().c_str()), 0);
-    host_ = std::make_unique<plat::QtHost>(QStringLiteral("トワレーゼ 体験版"));
-    form_ = std::make_unique<TForm1>(*host_);
-    form_->Create();
-    host_->Show();
-  }
-  ~QtInputTest() override {
-    form_.reset();
-    host_.reset();
-    if (!oldDir_.empty()) (void)::chdir(oldDir_.c_str());
-  }
+  fixture::QtGame game_{TitleButtonsPack()};
+  plat::QtHost* const host_ = game_.host.get();
+  TForm1* const form_ = game_.form.get();
   TForm1& F() { return *form_; }
   bool Ready() { return !F().G_Timer.Enabled(); }
   // What the window shows at (x, y).
   uint32_t Shown(int x, int y) { return host_->ScreenView()->grab().toImage().pixel(x, y) & 0xFFFFFF; }
-
-  fixture::TempGameDir dir_;
-  std::string oldDir_;
-  std::unique_ptr<plat::QtHost> host_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(QtInputTest, StartButtonTakesTheGameToTheTurnOrderChoice) {

@@ -1,7 +1,6 @@
 // The real window under the offscreen Qt platform: its fixed client area and caption,
 // the native menu bar bound to the menu model, and menu clicks reaching the game.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -15,7 +14,7 @@
 
 #include "app/form.h"
 #include "platform/qt_host.h"
-#include "tests/support/fixture_pack.h"
+#include "tests/support/qt_game.h"
 
 namespace {
 
@@ -26,29 +25,12 @@ QStringList VisibleTexts(const QList<QAction*>& actions) {
   return out;
 }
 
-// The game reads its pack relative to the working directory, as the real program does.
 class QtWindowTest : public ::testing::Test {
  protected:
-  QtWindowTest() {
-    char buf[4096];
-    if (::getcwd(buf, sizeof buf)) oldDir_ = buf;
-    EXPECT_EQ(::chdir(dir_.Path().c_str()), 0);
-    host_ = std::make_unique<plat::QtHost>(QStringLiteral("トワレーゼ 体験版"));
-    form_ = std::make_unique<TForm1>(*host_);
-    form_->Create();
-    host_->Show();
-  }
-  ~QtWindowTest() override {
-    form_.reset();
-    host_.reset();
-    if (!oldDir_.empty()) (void)::chdir(oldDir_.c_str());
-  }
+  fixture::QtGame game_;
+  plat::QtHost* const host_ = game_.host.get();
+  TForm1* const form_ = game_.form.get();
   QAction* Action(const plat::MenuItem& item) { return host_->ActionOf(&item); }
-
-  fixture::TempGameDir dir_;
-  std::string oldDir_;
-  std::unique_ptr<plat::QtHost> host_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(QtWindowTest, FixedClientAreaAndCaption) {

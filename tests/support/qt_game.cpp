@@ -1,0 +1,24 @@
+#include "tests/support/qt_game.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fixture {
+
+QtGame::QtGame(const PackSpec& spec) : dir(true, spec) {
+  char buf[4096];
+  if (::getcwd(buf, sizeof buf)) oldDir = buf;
+  EXPECT_EQ(::chdir(dir.Path().c_str()), 0);
+  host = std::make_unique<plat::QtHost>(QStringLiteral("トワレーゼ 体験版"));
+  form = std::make_unique<TForm1>(*host);
+  form->Create();
+  host->Show();
+}
+
+QtGame::~QtGame() {
+  form.reset();
+  host.reset();
+  if (!oldDir.empty()) (void)::chdir(oldDir.c_str());
+}
+
+}  // namespace fixture

@@ -1,0 +1,23 @@
+// A started game in the real window (offscreen Qt): a temp folder with a pack, the
+// working directory changed into it (the real program reads its pack from there), a
+// QtHost and a created, shown TForm1. The working directory is restored afterwards.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "app/form.h"
+#include "platform/qt_host.h"
+#include "tests/support/fixture_pack.h"
+
+namespace fixture {
+
+struct QtGame {
+  explicit QtGame(const PackSpec& spec = PackSpec());
+  ~QtGame();
+  TempGameDir dir;
+  std::string oldDir;
+  std::unique_ptr<plat::QtHost> host;
+  std::unique_ptr<TForm1> form;
+};
+
+}  // namespace fixture

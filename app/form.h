@@ -164,6 +164,39 @@ class TForm1 {
   void HeroineChoice(int step, int v);
   void ShowEnding(int step);
 
+  // ---- story/script.cpp: the scenario interpreter and the message window
+  uint16_t FindLabel(uint8_t chapter) const;
+  static int TagIndex(const std::string& line);
+  void RunTag(int tag);
+  void ShowPage();
+  void DrawMessageWindow();
+
+  // ---- story/picture.cpp: pictures, scrolling and the gallery
+  void ShowPicture(uint8_t n);
+  void CG_TimerTimer();
+  void EndPicture();
+  void ShowGallery();
+
+  // ---- match/setup.cpp: the board screen, colour choice, turn order and the opening
+  void PrepareBoardScreen(int kind);
+  void DrawBoardHeader(int kind);
+  void SetupStep(int kind);
+  void ShowPrompt(int kind);
+  void DrawTurnMarker(int kind);
+  void StartMatch();
+
+  // ---- match/turn.cpp: the turn cycle, flip animation, counters and the board painter
+  void Koma_TimerTimer();
+  void AnimateStep(int step);
+  void ComputerTurn();
+  void StartTurn(int side);
+  void GiveTurn(int side);
+  void PlacePiece(int value);
+  void DrawTally(int side);
+  void CountPieces();
+  void DrawCount(int side, int value);
+  void DrawCell(int x, int y, int code);
+
   // ---- the window and its components
   plat::Host& host;
   int Tag = 0;                    // 1 when the start failed (no data pack)

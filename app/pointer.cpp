@@ -45,8 +45,7 @@ void TForm1::ImageBaMouseDown(plat::MouseButton button, int x, int y) {
       return;
     }
     case scPicture:
-      // Ends the picture wherever the press is, also mid-scroll; silently.
-      // (The picture layer's EndPicture takes this row.)
+      EndPicture();  // wherever the press is, also mid-scroll; silently
       return;
     case scOrderChoice:
       State.HitCode = HitArea(x, y);
@@ -155,7 +154,7 @@ void TForm1::ImageBaMouseUp(plat::MouseButton button, int x, int y) {
       HeroineChoice(4, 0);
       break;
     case scStory:
-      // The page button turns the page through the story layer's ShowPage.
+      if (State.HitCode == hcNextPage) ShowPage();
       break;
     case scEnding:
       ReSet_Btn1Click();

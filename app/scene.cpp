@@ -37,8 +37,17 @@ void TForm1::SceneEnter(int32_t scene) {
       LoadScreen(ofsBackdrop);
       DrawButton(1, 12);
       break;
-    // The gallery, the match screens, pictures and story pages compose themselves once
-    // their layers are in; until then their entry wipes to what BackBuffer holds.
+    case scGallery:
+      ShowGallery();
+      break;
+    case scPicture:
+      ShowPicture(State.PictureNo);  // a still picture switches Scene to the story itself
+      break;
+    case scStory:
+      RunTag(0);  // places the cursor in a new chapter; otherwise only the wipe follows
+      break;
+    // The match screens compose themselves once their layer is in; until then their
+    // entry wipes to what BackBuffer holds.
     default:
       break;
   }
@@ -58,6 +67,9 @@ void TForm1::SceneReady(int32_t scene) {
       break;
     case scPicture:
       CG_Timer.SetEnabled(true);  // the scroll starts
+      break;
+    case scStory:
+      ShowPage();
       break;
     case scEnding:
       ShowEnding(1);

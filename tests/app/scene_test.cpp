@@ -145,6 +145,10 @@ TEST_F(SceneTest, BackIsOfferedOnEveryReadySceneButTheTitleAndThePicture) {
     SCOPED_TRACE(c.scene);
     F().CG_Timer.SetEnabled(false);
     ASSERT_EQ(F().State.Scene, scTitle);
+    // The story needs a heroine (the first one's chapter opens on a page at once), and
+    // the picture a picture (the tall one, still scrolling when its checks run).
+    if (c.scene == scStory) F().State.Heroine = 0;
+    if (c.scene == scPicture) F().State.PictureNo = 1;
     F().SetScene(c.scene, rtHeroine);
     H().Advance(1400);
     EXPECT_EQ(F().ReSet_Btn1.IsEnabled(), c.back);

@@ -1,0 +1,176 @@
+// Pictures between pages: the scroll of picture 1 and its end, the still picture 2, and
+// the gallery of pictures seen. Picture 1 is coded by row, so a pixel tells the row.
+#include <gtest/gtest.h>
+
+#include "tests/story/story_fixture.h"
+
+namespace {
+
+using namespace story_test;
+
+const Lines kPicture1 = {"*rinoha_0", "<B>", "0", "look", "<CG>", "1", "after one", "<END>"};
+
+// Runs the story to the click that shows picture 1 and through its entry to the ready
+// phase, where the scroll starts.
+void ToScroll(StoryGame& s) {
+  s.Begin();
+  s.NextPage();
+  ASSERT_EQ(s.F().State.Scene, scPicture);
+  s.H().Advance(1);  // the entry and its wipe
+  EXPECT_EQ(s.Screen(0, 0), Row(420)) << "the wipe shows rows 420-899";
+  EXPECT_EQ(s.Screen(639, 479), Row(899));
+  EXPECT_FALSE(s.F().CG_Timer.Enabled());
+  s.Settle();
+  ASSERT_TRUE(s.F().CG_Timer.Enabled());
+  EXPECT_FALSE(s.F().ReSet_Btn1.IsEnabled()) << "no 戻る during a picture";
+  s.H().sounds.clear();
+}
+
+TEST(Picture1, ScrollsToTheTopThenTheFinalViewCarriesThePages) {
+  StoryGame s(kPicture1);
+  ToScroll(s);
+  EXPECT_EQ(s.F().State.PictureSeen[1], 1);
+  s.H().Advance(40);
+  EXPECT_EQ(s.Screen(0, 0), Row(420)) << "each tick shows the view, then steps";
+  s.H().Advance(40 * 209);  // tick 210
+  EXPECT_EQ(s.Screen(0, 0), Row(2));
+  EXPECT_TRUE(s.F().CG_Timer.Enabled());
+  s.H().Advance(40);  // tick 211: the top
+  EXPECT_EQ(s.Screen(0, 0), Row(0));
+  EXPECT_EQ(s.Screen(0, 479), Row(479));
+  EXPECT_FALSE(s.F().CG_Timer.Enabled());
+  EXPECT_EQ(s.F().State.Scene, scStory);
+  EXPECT_TRUE(s.F().G_Timer.Enabled());
+  EXPECT_TRUE(s.F().ImageCG.Empty());
+  EXPECT_EQ(s.F().BackBuffer->Pixel(0, 0), Row(50));
+
+  s.Settle();
+  EXPECT_EQ(s.Screen(0, 0), Row(50)) << "the final view, rows 50-529";
+  EXPECT_EQ(s.Screen(0, 479), Row(529));
+  EXPECT_EQ(s.Screen(30, 385), Dark(Row(435)));
+  s.ExpectPage({"after one"});
+  EXPECT_TRUE(s.F().ReSet_Btn1.IsEnabled());
+  EXPECT_TRUE(s.H().messages.empty());
+}
+
+// A press one second into the scroll ends it at once and silently; the final view is
+// wiped in from the view shown at that moment, and the release is ignored.
+TEST(Picture1, APressStopsTheScroll) {
+  StoryGame s(kPicture1);
+  ToScroll(s);
+  s.H().Advance(1000);  // 25 ticks: the last showed row 420 - 2 x 24
+  EXPECT_EQ(s.Screen(0, 0), Row(372));
+  std::vector<uint32_t> firstFrameCorner;  // the far corner, which the first frame leaves alone
+  s.H().onFrame = [&](const plat::SimHost::Frame&, const plat::Bitmap& surface) {
+    if (firstFrameCorner.empty()) firstFrameCorner.push_back(surface.Pixel(639, 479));
+  };
+  s.H().Press(100, 100);
+  EXPECT_FALSE(s.F().CG_Timer.Enabled());
+  EXPECT_EQ(s.F().State.Scene, scStory);
+  EXPECT_EQ(s.F().State.HitCode, 0);
+  EXPECT_TRUE(s.H().sounds.empty());
+  EXPECT_EQ(s.Screen(0, 0), Row(372)) << "the view stays until the wipe";
+  s.H().Release(100, 100);
+  s.H().Advance(1);  // the story's entry: a wipe from view 372 to the final view
+  s.H().onFrame = nullptr;
+  ASSERT_EQ(firstFrameCorner.size(), 1u);
+  EXPECT_EQ(firstFrameCorner[0], Row(372 + 479)) << "the first frame leaves the old view's bottom row";
+  s.Settle();
+  EXPECT_EQ(s.Screen(0, 0), Row(50));
+  s.ExpectPage({"after one"});
+  EXPECT_TRUE(s.H().sounds.empty());
+}
+
+// Picture 2 is still: its entry hands over to the story at once, and the next page is
+// drawn over it after the wipe, with 戻る available.
+TEST(Picture2, NoScrollTheStoryGoesOnOverIt) {
+  StoryGame s({"*rinoha_0", "<B>", "0", "before", "<CG>", "2", "over two", "<END>"});
+  s.Begin();
+  s.ExpectPage({"before"});
+  s.NextPage();
+  EXPECT_EQ(s.F().State.Scene, scPicture);
+  EXPECT_EQ(s.F().State.PictureSeen[2], 1);
+  EXPECT_EQ(s.F().State.PictureSeen[1], 0);
+  s.H().Advance(1);
+  EXPECT_EQ(s.F().State.Scene, scStory) << "the still picture's entry switches to the story";
+  EXPECT_EQ(s.Screen(5, 5), Colour(ofsPicture2));
+  s.Settle();
+  EXPECT_FALSE(s.F().CG_Timer.Enabled());
+  EXPECT_FALSE(s.F().ImageCG.Empty()) << "a still picture stays in the view";
+  EXPECT_EQ(s.F().State.ScriptCursor, 7);
+  EXPECT_EQ(s.Screen(30, 385), Dark(Colour(ofsPicture2)));
+  s.ExpectPage({"over two"});
+  EXPECT_TRUE(s.F().ReSet_Btn1.IsEnabled());
+}
+
+// A picture scene entered without a picture number draws nothing, and its first tick
+// hands back to the story.
+TEST(Picture, SceneWithoutAPictureEndsAtItsFirstTick) {
+  StoryGame s({"*rinoha_0", "<B>", "0", "a", "<END>"});
+  s.Begin();
+  s.F().State.PictureNo = 0;
+  s.F().SetScene(scPicture, rtHeroine);
+  s.Settle();
+  ASSERT_TRUE(s.F().CG_Timer.Enabled());
+  s.H().Advance(40);
+  EXPECT_EQ(s.F().State.Scene, scStory);
+  EXPECT_FALSE(s.F().CG_Timer.Enabled());
+  EXPECT_TRUE(s.H().messages.empty());
+}
+
+// The gallery shows the thumbnail of every picture seen since start-up, across stories.
+TEST(Gallery, ThumbnailsOfThePicturesSeen) {
+  struct Case {
+    int seen1, seen2;
+  } cases[] = {{0, 1}, {1, 0}, {1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.seen1) + std::to_string(c.seen2));
+    StoryGame s({"*rinoha_0", "<END>"});
+    s.F().State.PictureSeen[1] = c.seen1;
+    s.F().State.PictureSeen[2] = c.seen2;
+    s.F().State.ScriptCursor = 9;
+    s.F().SetScene(scGallery, rtNone);
+    s.Settle();
+    EXPECT_EQ(s.Screen(58, 45), c.seen1 ? kThumb1 : Colour(ofsGallery));
+    EXPECT_EQ(s.Screen(131, 118), c.seen1 ? kThumb1 : Colour(ofsGallery));
+    EXPECT_EQ(s.Screen(283, 120), c.seen2 ? kThumb2 : Colour(ofsGallery));
+    EXPECT_EQ(s.Screen(356, 193), c.seen2 ? kThumb2 : Colour(ofsGallery));
+    EXPECT_EQ(s.Screen(357, 194), Colour(ofsGallery));
+    EXPECT_EQ(s.F().State.PictureNo, 0);
+    EXPECT_EQ(s.F().State.ScriptCursor, 0);
+  }
+}
+
+// Two stories in one run, each showing one picture and ending: the gallery then has
+// both, reached through the title's gallery button.
+TEST(Gallery, KeepsThePicturesOfEarlierStories) {
+  StoryGame s({"*rinoha_0", "<B>", "0", "<CG>", "1", "r", "<END>", "*yuzeri_0", "<B>", "0", "<CG>", "2", "y", "<END>"});
+  auto playStory = [&](int portraitX) {
+    ASSERT_TRUE(s.H().ClickMenu(s.F().Start_Btn1));
+    s.Settle();
+    s.H().Click(250, 250);  // random order
+    s.Settle();
+    s.H().Click(portraitX, 200);
+    s.H().RunUntilIdle();  // the story, its picture, the ready page
+    ASSERT_EQ(s.F().State.Scene, scStory);
+    s.NextPage();  // to the ending
+    s.Settle();
+    ASSERT_EQ(s.F().State.Scene, scEnding);
+    s.H().Click(300, 300);  // back to the title
+    s.Settle();
+    ASSERT_EQ(s.F().State.Scene, scTitle);
+  };
+  playStory(200);
+  EXPECT_EQ(s.F().State.PictureSeen[1], 1);
+  playStory(400);
+  EXPECT_EQ(s.F().State.PictureSeen[1], 1);
+  EXPECT_EQ(s.F().State.PictureSeen[2], 1);
+  s.H().Click(300, 310);  // the gallery button
+  s.Settle();
+  ASSERT_EQ(s.F().State.Scene, scGallery);
+  EXPECT_EQ(s.Screen(58, 45), kThumb1);
+  EXPECT_EQ(s.Screen(283, 120), kThumb2);
+  EXPECT_TRUE(s.H().messages.empty());
+}
+
+}  // namespace

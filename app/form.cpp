@@ -9,8 +9,8 @@ TForm1::TForm1(plat::Host& h)
     : host(h), G_Timer(h, 500), CG_Timer(h, 40), Play_Timer(h, 500), Koma_Timer(h, 100) {
   G_Timer.OnTimer = [this] { G_TimerTimer(); };
   Play_Timer.OnTimer = [this] { Play_TimerTimer(); };
+  Koma_Timer.OnTimer = [this] { Koma_TimerTimer(); };
   CG_Timer.OnTimer = [this] { CG_TimerTimer(); };
-  // Koma_Timer gets its handler from the match layer.
 
   Game_Btn1.Add(Start_Btn1);
   Game_Btn1.Add(ReStart_Btn1);

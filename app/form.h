@@ -6,7 +6,8 @@
 //   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
 //           panels), text_style.cpp, sound.cpp
 //   story/  title.cpp (logo, heroine choice, ending)
-//   match/  result.cpp (judgement of a match, hand-over to the story)
+//   match/  setup.cpp (board screen, colour choice, turn order, opening), turn.cpp (turn
+//           cycle, flips, counters, the board painter), result.cpp (judgement, hand-over)
 // The Reversi engine (reversi/) is plain C++ without Qt; the window holds its state.
 #pragma once
 #include <QString>
@@ -21,6 +22,7 @@
 #include "platform/stream.h"
 #include "platform/string_list.h"
 #include "platform/timer.h"
+#include "reversi/random_source.h"
 #include "reversi/reversi.h"
 
 // Scene numbers (9 is not used).
@@ -254,6 +256,9 @@ class TForm1 {
   uint8_t MatchResult = 0;
   int32_t PlayerCount = 0, ComputerCount = 0;
   int32_t TallyPlayer = 0, TallyComputer = 0;
+  // The turn-order draw and the computer's choices; re-seeded from the time of day
+  // before every draw, so each run plays differently.
+  ClockSeededRandom Random{[this] { return host.TimeOfDayMs(); }};
 
   // ---- assets: made by OpenAssets and LoadScript, released at close
   std::unique_ptr<plat::ReadStream> AssetPack;

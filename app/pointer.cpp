@@ -59,7 +59,7 @@ void TForm1::ImageBaMouseDown(plat::MouseButton button, int x, int y) {
         Rv.SelX = BoardCoord(x, 1);
         Rv.SelY = BoardCoord(y, 2);
         if (Rv.SelX > 0 && Rv.SelY > 0 && Rv.Marks[Rv.SelX][Rv.SelY] == 1) {
-          // The placed piece and its sound come from the board painter of the match layer.
+          DrawCell(Rv.SelX, Rv.SelY, 4);  // the piece shows at once, with its own sound
           return;
         }
         sound = 4;
@@ -89,8 +89,11 @@ void TForm1::ImageBaMouseMove(int x, int y) {
       DrawButton(bsHover, HitArea(x, y));
       break;
     case scMatchSetup:
-      // While no colour is chosen, the colour under the pointer is previewed by the
-      // match layer's set-up steps.
+      // While no colour is chosen, the colour under the pointer shows in the corner.
+      if (PieceColour == 0) {
+        const int cx = BoardCoord(x, 1), cy = BoardCoord(y, 2);
+        if (cy == 4 && cx >= 3 && cx <= 6) SetupStep(cx + 1);
+      }
       break;
     case scHeroineChoice: {
       const int h = HitArea(x, y);
@@ -137,8 +140,12 @@ void TForm1::ImageBaMouseUp(plat::MouseButton button, int x, int y) {
         if (State.OrderMode == 2)
           for (plat::MenuItem* m : {&Start_Btn1, &ReStart_Btn1, &ReSet_Btn1, &Save_Btn1, &Load_Btn1})
             if (m->IsEnabled()) m->SetEnabled(false);
+        DrawCell(3, 4, 26);  // the colour row keeps only the chosen colour
         if (State.OrderMode == 1) {
-          // The "!" cells, the prompt and the draw come from the match layer's set-up.
+          DrawCell(3, 6, 22);
+          DrawCell(6, 6, 23);
+          ShowPrompt(2);
+          SetupStep(2);  // the draw, uncovered by the "!" the player picks
         } else {
           FirstMover = 1;
           State.Scene = scMatch;
@@ -166,7 +173,16 @@ void TForm1::ImageBaMouseUp(plat::MouseButton button, int x, int y) {
       }
       break;
     case scMatch:
-      // The move on the pressed cell and the pass are the match layer's turn cycle.
+      // The move is the cell of the press, wherever the release is.
+      if (Rv.MatchPhase == mpPlayer) {
+        if (Rv.SelX >= 1 && Rv.SelX <= 8 && Rv.SelY >= 1 && Rv.SelY <= 8 && Rv.Marks[Rv.SelX][Rv.SelY] == 1) {
+          PlacePiece(1);
+          Play_Timer.SetEnabled(true);
+        }
+      } else if (Rv.MatchPhase == mpPlayerMustPass && State.HitCode == hcPass) {
+        Rv.MatchPhase = mpPlayer;
+        GiveTurn(2);
+      }
       break;
     default:
       break;

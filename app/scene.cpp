@@ -37,6 +37,12 @@ void TForm1::SceneEnter(int32_t scene) {
       LoadScreen(ofsBackdrop);
       DrawButton(1, 12);
       break;
+    case scMatchSetup:
+      PrepareBoardScreen(0);
+      break;
+    case scMatch:
+      PrepareBoardScreen(2);
+      break;
     case scGallery:
       ShowGallery();
       break;
@@ -46,8 +52,6 @@ void TForm1::SceneEnter(int32_t scene) {
     case scStory:
       RunTag(0);  // places the cursor in a new chapter; otherwise only the wipe follows
       break;
-    // The match screens compose themselves once their layer is in; until then their
-    // entry wipes to what BackBuffer holds.
     default:
       break;
   }
@@ -76,6 +80,12 @@ void TForm1::SceneReady(int32_t scene) {
       break;
     case scMatchLost:
       SetScene(scTitle, rtNone);
+      break;
+    case scMatchSetup:
+      PrepareBoardScreen(1);
+      break;
+    case scMatch:
+      PrepareBoardScreen(3);
       break;
     default:
       break;

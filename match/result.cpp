@@ -12,8 +12,27 @@ constexpr plat::Rect kBoardRegion{13, 0, 421, 480};
 void TForm1::Play_TimerTimer() {
   // One row per phase of the turn cycle; a phase without a row does nothing.
   switch (Rv.MatchPhase) {
+    case mpComputer:
+      ComputerTurn();
+      break;
+    case mpPlayerFlips:
+    case mpComputerFlips:
+      // The flips go on on Koma_Timer, from the step in its Tag (0: the next piece).
+      Play_Timer.SetEnabled(false);
+      Koma_Timer.SetEnabled(true);
+      break;
+    case mpToPlayer:
+      StartTurn(1);
+      break;
+    case mpComputerPassed:
+      GiveTurn(1);
+      break;
     case mpDecided:
       HandOverMatch();
+      break;
+    case mpPlayerFlipped:
+    case mpComputerFlipped:
+      AnimateStep(5);
       break;
     default:
       break;

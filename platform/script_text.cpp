@@ -7,6 +7,9 @@
 namespace plat {
 
 std::vector<std::string> SplitScriptText(const char* data, size_t n) {
+  // An empty text section may come without a buffer at all (an empty vector's data()),
+  // and memchr must not be handed a null pointer even for zero bytes.
+  if (n == 0) return {};
   if (const void* nul = std::memchr(data, '\0', n)) n = static_cast<const char*>(nul) - data;
   std::vector<std::string> lines;
   size_t start = 0;

@@ -31,6 +31,8 @@ TEST(ScriptText, LineEnds) {
       {std::string("x\n\0y", 4), {"x"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Split(c.text), c.lines) << '"' << c.text << '"';
+  // A pack that ends right at the script hands over no buffer at all.
+  EXPECT_TRUE(plat::SplitScriptText(nullptr, 0).empty());
 }
 
 TEST(ScriptText, MoreLinesThanTheCursorCanAddressAreRefused) {

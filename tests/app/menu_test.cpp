@@ -242,7 +242,7 @@ TEST_F(MenuTest, CloseBoxDuringASceneChangeStopsAllFourTimersAndReleases) {
 // Without the pack: one message, a black inert window; "終了", "バージョン情報" and the
 // effects switch still work, nothing else starts, and closing releases nothing.
 TEST(MissingPack, OneMessageAndAnInertWindowThatStillCloses) {
-  fixture::Game game(fixture::PackSpec(), /*withPack=*/false);
+  fixture::Game game(fixture::PackRecipe(), /*withPack=*/false);
   TForm1& f = *game.form;
   plat::SimHost& host = game.host;
   ASSERT_EQ(host.messages.size(), 1u);

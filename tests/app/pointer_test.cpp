@@ -33,9 +33,9 @@ void Fill(QImage& img, int l, int t, int r, int b, uint32_t rgb) {
   p.fillRect(QRect(l, t, r - l, b - t), QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
 }
 
-fixture::PackSpec ButtonPack() {
-  fixture::PackSpec spec;
-  spec.paint = [](int index, QImage& img) {
+fixture::PackRecipe ButtonPack() {
+  fixture::PackRecipe recipe;
+  recipe.paint = [](int index, QImage& img) {
     if (index == ItemIndex(ofsTitleButtons)) {
       for (int s = 0; s < 3; ++s)
         for (int r = 0; r < 5; ++r) Fill(img, 98 * s, 25 * r, 98 * s + 98, 25 * r + 25, TitleCell(s, r));
@@ -64,7 +64,7 @@ fixture::PackSpec ButtonPack() {
       Fill(img, 374, 229, 448, 303, kThumb2);
     }
   };
-  return spec;
+  return recipe;
 }
 
 std::vector<std::string> Effects(const plat::SimHost& host) {

@@ -21,14 +21,14 @@ using fixture::ItemIndex;
 // Title button looks: normal, pressed, hover, each its own colour.
 constexpr uint32_t kLook[3] = {0x204080, 0xC02040, 0x40C020};
 
-fixture::PackSpec TitleButtonsPack() {
-  fixture::PackSpec spec;
-  spec.paint = [](int index, QImage& img) {
+fixture::PackRecipe TitleButtonsPack() {
+  fixture::PackRecipe recipe;
+  recipe.paint = [](int index, QImage& img) {
     if (index != ItemIndex(ofsTitleButtons)) return;
     QPainter p(&img);
     for (int s = 0; s < 3; ++s) p.fillRect(98 * s, 0, 98, 125, QColor::fromRgb(kLook[s]));
   };
-  return spec;
+  return recipe;
 }
 
 // Processes events until `done` holds or `ms` pass.

@@ -15,9 +15,9 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 
 // A started game whose first timer tick has not come yet (nothing drawn).
 struct PackTest : ::testing::Test {
-  static fixture::PackSpec Spec() {
-    fixture::PackSpec spec;
-    spec.paint = [](int index, QImage& img) {
+  static fixture::PackRecipe Recipe() {
+    fixture::PackRecipe recipe;
+    recipe.paint = [](int index, QImage& img) {
       if (index == ItemIndex(ofsPieces)) {
         // Cell (50,0): key colour in its corner and one keyed pixel inside, a solid dot.
         for (int y = 0; y < 50; ++y)
@@ -31,9 +31,9 @@ struct PackTest : ::testing::Test {
           for (int x = 0; x < 4; ++x) img.setPixelColor(x, y, x < 2 ? QColor(1, 2, 3) : QColor(4, 5, 6));
       }
     };
-    return spec;
+    return recipe;
   }
-  PackTest() : game(Spec()) {}
+  PackTest() : game(Recipe()) {}
   TForm1& F() { return *game.form; }
   fixture::Game game;
 };
@@ -145,9 +145,9 @@ TEST_F(PackTest, AnOffsetWithoutAPictureFailsWithAClearError) {
 }
 
 TEST(LoadScript, ReadsTheTextSectionToTheEndOfTheFile) {
-  fixture::PackSpec spec;
-  spec.script = std::string("*rinoha_0\r\n<B>\r0\n\r\nlast") + std::string("\0tail\r\n", 7);
-  fixture::Game game(spec);
+  fixture::PackRecipe recipe;
+  recipe.script = std::string("*rinoha_0\r\n<B>\r0\n\r\nlast") + std::string("\0tail\r\n", 7);
+  fixture::Game game(recipe);
   const plat::StringList& lines = *game.form->ScriptLines;
   ASSERT_EQ(lines.Count(), 5);
   EXPECT_EQ(lines.Get(0), "*rinoha_0");

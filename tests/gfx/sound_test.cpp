@@ -45,7 +45,7 @@ TEST(PlayEffect, AMissingFileIsSkippedSilently) {
   for (const auto& s : game.host.sounds) EXPECT_FALSE(EndsWith(s.path, "re_3.wav"));
   EXPECT_TRUE(game.host.messages.empty());
 
-  fixture::Game silent(fixture::PackSpec(), true, /*withSounds=*/false);
+  fixture::Game silent(fixture::PackRecipe(), true, /*withSounds=*/false);
   for (int n = 1; n <= 4; ++n) silent.form->PlayEffect(n);
   EXPECT_TRUE(silent.host.sounds.empty());
   EXPECT_TRUE(silent.host.messages.empty());

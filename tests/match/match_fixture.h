@@ -43,9 +43,9 @@ inline void Fill(QImage& img, int l, int t, int r, int b, uint32_t rgb) {
   p.fillRect(QRect(l, t, r - l, b - t), QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
 }
 
-inline fixture::PackSpec MatchPack() {
-  fixture::PackSpec spec;
-  spec.paint = [](int index, QImage& img) {
+inline fixture::PackRecipe MatchPack() {
+  fixture::PackRecipe recipe;
+  recipe.paint = [](int index, QImage& img) {
     if (index == ItemIndex(ofsPieces) || index == ItemIndex(ofsFlipFrames)) {
       const bool pieces = index == ItemIndex(ofsPieces);
       for (int c = 0; c < 7; ++c)
@@ -70,7 +70,7 @@ inline fixture::PackSpec MatchPack() {
       Fill(img, 0, 48, 74, 66, kPassMark);
     }
   };
-  return spec;
+  return recipe;
 }
 
 // Board cell (x, y): its top-left pixel (keyed in every sprite, so it shows what lay

@@ -33,10 +33,10 @@ inline std::string Join(const Lines& lines) {
   return s;
 }
 
-inline fixture::PackSpec Spec(const Lines& lines) {
-  fixture::PackSpec spec;
-  spec.script = Join(lines);
-  spec.paint = [](int index, QImage& img) {
+inline fixture::PackRecipe Recipe(const Lines& lines) {
+  fixture::PackRecipe recipe;
+  recipe.script = Join(lines);
+  recipe.paint = [](int index, QImage& img) {
     QPainter p(&img);
     auto fill = [&p](int l, int t, int r, int b, uint32_t rgb) {
       p.fillRect(QRect(l, t, r - l, b - t), QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
@@ -48,13 +48,13 @@ inline fixture::PackSpec Spec(const Lines& lines) {
       fill(374, 229, 448, 303, kThumb2);
     }
   };
-  return spec;
+  return recipe;
 }
 
 const QRect kWindow(25, 380, 590, 80);
 
 struct StoryGame {
-  explicit StoryGame(const Lines& lines) : game(Spec(lines)) { game.ToTitle(); }
+  explicit StoryGame(const Lines& lines) : game(Recipe(lines)) { game.ToTitle(); }
   TForm1& F() { return *game.form; }
   plat::SimHost& H() { return game.host; }
   uint32_t Screen(int x, int y) { return F().ImageBa.Pixel(x, y); }

@@ -26,14 +26,14 @@ int ItemIndex(int32_t offset) {
   return -1;
 }
 
-std::vector<uint8_t> BuildPack(const PackSpec& spec) {
+std::vector<uint8_t> BuildPack(const PackRecipe& recipe) {
   std::vector<uint8_t> pack;
   for (int i = 0; i < kPackPictureCount; ++i) {
     const PackItem& item = kPackItems[i];
     QImage img(item.width, item.height, QImage::Format_RGB888);
     const uint32_t c = ItemColour(i);
     img.fill(QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
-    if (spec.paint) spec.paint(i, img);
+    if (recipe.paint) recipe.paint(i, img);
     img = img.convertToFormat(QImage::Format_BGR888);
     std::vector<uint8_t> rows(size_t(item.width) * 3 * item.height);
     for (int y = 0; y < item.height; ++y)
@@ -42,15 +42,15 @@ std::vector<uint8_t> BuildPack(const PackSpec& spec) {
     if (int64_t(pack.size()) != item.offset) throw std::logic_error("fixture pack out of step");
     pack.insert(pack.end(), bmp.begin(), bmp.end());
   }
-  pack.insert(pack.end(), spec.script.begin(), spec.script.end());
+  pack.insert(pack.end(), recipe.script.begin(), recipe.script.end());
   return pack;
 }
 
-TempGameDir::TempGameDir(bool withPack, const PackSpec& spec, bool withSounds) {
+TempGameDir::TempGameDir(bool withPack, const PackRecipe& recipe, bool withSounds) {
   char tmpl[] = "/tmp/towareze-test-XXXXXX";
   if (!::mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
-  if (withPack) WriteFile("data/towareze.red", BuildPack(spec));
+  if (withPack) WriteFile("data/towareze.red", BuildPack(recipe));
   if (withSounds) {
     // A tiny valid WAV; the simulated host only records which file would play.
     std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
@@ -76,8 +76,8 @@ void TempGameDir::Remove(const std::string& relative) const {
   std::filesystem::remove(std::filesystem::path(path_) / relative, ec);
 }
 
-Game::Game(const PackSpec& spec, bool withPack, bool withSounds)
-    : dir(withPack, spec, withSounds), host(dir.Path()), form(std::make_unique<TForm1>(host)) {
+Game::Game(const PackRecipe& recipe, bool withPack, bool withSounds)
+    : dir(withPack, recipe, withSounds), host(dir.Path()), form(std::make_unique<TForm1>(host)) {
   form->Create();
 }
 

@@ -19,20 +19,20 @@ uint32_t ItemColour(int index);
 // Index of the item at `offset`, or -1.
 int ItemIndex(int32_t offset);
 
-struct PackSpec {
+struct PackRecipe {
   std::string script = "*rinoha_0\r\n<B>\r\n0\r\nhello\r\n<GAME>\r\n";  // raw bytes after ofsScript
   // Called for every picture (index, image in RGB888 of the item's size) before writing.
   std::function<void(int, QImage&)> paint;
 };
 
 // The whole pack file's bytes.
-std::vector<uint8_t> BuildPack(const PackSpec& spec = PackSpec());
+std::vector<uint8_t> BuildPack(const PackRecipe& recipe = PackRecipe());
 
 // A temporary folder holding data/towareze.red (and optionally wav/re_1 … re_4.wav),
 // removed when it goes out of scope.
 class TempGameDir {
  public:
-  explicit TempGameDir(bool withPack = true, const PackSpec& spec = PackSpec(), bool withSounds = true);
+  explicit TempGameDir(bool withPack = true, const PackRecipe& recipe = PackRecipe(), bool withSounds = true);
   ~TempGameDir();
   const std::string& Path() const { return path_; }
   void WriteFile(const std::string& relative, const std::vector<uint8_t>& bytes) const;
@@ -45,7 +45,7 @@ class TempGameDir {
 // A started game on the simulated host: a temp folder with a pack, a SimHost rooted
 // there and a TForm1 that has been created.
 struct Game {
-  explicit Game(const PackSpec& spec = PackSpec(), bool withPack = true, bool withSounds = true);
+  explicit Game(const PackRecipe& recipe = PackRecipe(), bool withPack = true, bool withSounds = true);
   ~Game();
   TempGameDir dir;
   plat::SimHost host;

@@ -5,7 +5,7 @@
 
 namespace fixture {
 
-QtGame::QtGame(const PackSpec& spec) : dir(true, spec) {
+QtGame::QtGame(const PackRecipe& recipe) : dir(true, recipe) {
   char buf[4096];
   if (::getcwd(buf, sizeof buf)) oldDir = buf;
   EXPECT_EQ(::chdir(dir.Path().c_str()), 0);

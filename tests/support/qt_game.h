@@ -12,7 +12,7 @@
 namespace fixture {
 
 struct QtGame {
-  explicit QtGame(const PackSpec& spec = PackSpec());
+  explicit QtGame(const PackRecipe& recipe = PackRecipe());
   ~QtGame();
   TempGameDir dir;
   std::string oldDir;

@@ -207,6 +207,9 @@ void TForm1::About_Btn1Click() {
   if (G_Timer.Enabled() || CG_Timer.Enabled() || Play_Timer.Enabled()) return;
   host.ShowAbout(QStringLiteral("バージョン情報"),
                  QStringLiteral("トワレーゼ 体験版\nバージョン %1\n\n"
-                                "絵・シナリオ・効果音: 工房ひだまり舎\n"
-                                "Reversi と物語のゲーム。").arg(QString::fromLatin1(kGameVersion)));
+                                "ふたりの妹と、盤をはさんで。\n\n"
+                                "制作: こもれび灯舎 (Komorebi Tosha)\n"
+                                "絵・シナリオ・効果音・プログラム: こもれび灯舎\n"
+                                "文字: IPAゴシック / Noto Sans CJK JP")
+                     .arg(QString::fromLatin1(kGameVersion)));
 }

@@ -126,7 +126,6 @@ TEST_F(MenuTest, AboutOpensExceptWhileAPictureScrollsOrTheTurnTimerRuns) {
   EXPECT_TRUE(H().abouts[0].contains(QStringLiteral("トワレーゼ")));
   EXPECT_TRUE(H().abouts[0].contains(QString::fromLatin1(kGameVersion)));
   EXPECT_TRUE(H().abouts[0].contains(QStringLiteral("こもれび灯舎")));  // the content's credits
-  EXPECT_TRUE(H().abouts[0].contains(QString::fromLatin1(kGameVersion)));
 }
 
 TEST_F(MenuTest, EffectsSwitchChangesOnlyOnTheUncheckedItem) {

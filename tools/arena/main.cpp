@@ -135,16 +135,11 @@ int Moves(int argc, char** argv) {
     for (int y = 1; y <= 8; ++y) {
       if (s.Marks[x][y] != kMarkActive) continue;
       ReversiState after = s;
-      after.Board[x][y] = side;
-      after.Marks[x][y] = kMarkPlayed;
-      after.SelX = x;
-      after.SelY = y;
-      after.MatchPhase = side + 2;
-      MarkFlips(after);
+      PlayMove(after, x, y, side);
       std::printf("%d,%d turns", x, y);
       for (int tx = 1; tx <= 8; ++tx)
         for (int ty = 1; ty <= 8; ++ty)
-          if (after.Marks[tx][ty] == kMarkActive) std::printf(" %d,%d", tx, ty);
+          if (s.Board[tx][ty] != kEmpty && after.Board[tx][ty] != s.Board[tx][ty]) std::printf(" %d,%d", tx, ty);
       std::printf("\n");
     }
   return 0;

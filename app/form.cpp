@@ -3,7 +3,7 @@
 
 #include <QCoreApplication>
 
-const char* const kGameVersion = "1.0.0";
+const char* const kGameVersion = TOWAREZE_VERSION;  // the project version, from the build
 
 TForm1::TForm1(plat::Host& h)
     : host(h), G_Timer(h, 500), CG_Timer(h, 40), Play_Timer(h, 500), Koma_Timer(h, 100) {

@@ -215,7 +215,15 @@ QImage TitleBase(const QString& dir) {
   return im;
 }
 QImage Picture1(const QString& dir) { return SvgOpaque(dir, QStringLiteral("picture1.svg"), 640, 900); }
-QImage Picture2(const QString& dir) { return SvgOpaque(dir, QStringLiteral("picture2.svg"), 640, 480); }
+// Picture 2: the room at sunset, the two sisters side by side on the far side of the low
+// table, drawn as on the title, then the table and board in front of them.
+QImage Picture2(const QString& dir) {
+  QImage im = SvgOpaque(dir, QStringLiteral("picture2.svg"), 640, 480);
+  DrawSvg(im, dir, QStringLiteral("yuzeri.svg"), QRectF(295, 46, 240, 240));
+  DrawSvg(im, dir, QStringLiteral("rinoha.svg"), QRectF(105, 46, 240, 240));
+  DrawSvg(im, dir, QStringLiteral("picture2_table.svg"), QRectF(0, 0, 640, 480));
+  return im;
+}
 
 // Board cell geometry of the board screen: 50-pixel cells on a 51-pixel pitch, the grid's
 // lines at x 13 … 421 and y 35 … 443.

@@ -3,30 +3,60 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/form.h"
+#include "app/screens.h"
 #include "platform/qt_host.h"
 #include "platform/text.h"
 
 namespace {
 
+std::string SceneList() {
+  std::string list;
+  for (const std::string& n : screens::Names()) list += (list.empty() ? "" : ",") + n;
+  return list;
+}
+
+std::vector<std::string> SplitCommas(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    if (comma > start) parts.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return parts;
+}
+
+std::string Absolute(const std::string& base, const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : base + "/" + path;
+}
+
 void PrintHelp() {
   std::printf(
       "Usage: towareze [--data DIR]\n"
+      "       towareze [--data DIR] --screens OUTDIR [--scenes NAME,...]\n"
       "\n"
       "Towareze (trial edition): a story game with Reversi matches.\n"
       "The game reads data/towareze.red and wav/re_1.wav ... re_4.wav from its working\n"
       "directory; when they are not there, from beside the program or from its\n"
       "installed data folder (../share/towareze).\n"
       "\n"
-      "  --data DIR   change into DIR before starting (the folder holding data/ and wav/)\n"
-      "  --help       show this help and exit\n"
-      "  --version    show the version and exit\n");
+      "  --data DIR        change into DIR before starting (the folder holding data/ and wav/)\n"
+      "  --screens OUTDIR  without a window, play the game on a virtual clock with a scripted\n"
+      "                    player and save each scene's screen as OUTDIR/NAME.png, then exit\n"
+      "  --scenes LIST     with --screens, only these scenes (comma-separated) of:\n"
+      "                    %s\n"
+      "  --help            show this help and exit\n"
+      "  --version         show the version and exit\n",
+      SceneList().c_str());
 }
 
 bool HasPack(const std::string& dir) {
@@ -54,6 +84,12 @@ void FindDataFolder() {
 
 int main(int argc, char** argv) {
   bool dataGiven = false;
+  // --data and the data search change the working directory; the screens' folder is
+  // taken relative to where the program was started.
+  char cwd[PATH_MAX];
+  const std::string startDir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+  std::string screensDir;
+  std::vector<std::string> scenes;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       PrintHelp();
@@ -76,13 +112,43 @@ int main(int argc, char** argv) {
       dataGiven = true;
       continue;
     }
+    if (!std::strcmp(argv[i], "--screens") || !std::strcmp(argv[i], "--scenes")) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "towareze: %s needs a value\n", argv[i]);
+        return 2;
+      }
+      if (!std::strcmp(argv[i], "--screens"))
+        screensDir = Absolute(startDir, argv[++i]);
+      else
+        scenes = SplitCommas(argv[++i]);
+      continue;
+    }
     if (std::strncmp(argv[i], "-", 1) == 0 && std::strcmp(argv[i], "-") != 0) {
       // Qt's own options (-platform, -style, ...) are left to QApplication.
       continue;
     }
   }
 
+  if (!scenes.empty() && screensDir.empty()) {
+    std::fprintf(stderr, "towareze: --scenes goes with --screens\n");
+    return 2;
+  }
   if (!dataGiven) FindDataFolder();
+
+  if (!screensDir.empty()) {
+    // No window and no display: the screens are drawn into pictures.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    plat::InstallFontSubstitutions();
+    std::vector<std::string> written;
+    const std::string error = screens::Render(screensDir, scenes, &written);
+    for (const std::string& path : written) std::printf("%s\n", path.c_str());
+    if (!error.empty()) {
+      std::fprintf(stderr, "towareze: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
 
   QApplication app(argc, argv);
   const QString title = QStringLiteral("トワレーゼ 体験版");

@@ -1,0 +1,209 @@
+// A scripted player for the screens: it starts the game, takes the order and heroine
+// buttons, turns pages, watches part of each picture, chooses a colour and plays a few
+// moves of the first match, wins each match through the hidden result command, reads on
+// to the ending and opens the gallery. The screen is saved when the state shows a named
+// scene ready for the player.
+#include "app/screens.h"
+
+#include <QDir>
+#include <QImage>
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "app/form.h"
+#include "platform/sim_host.h"
+
+namespace screens {
+
+namespace {
+
+// Centre of board cell n (1..8) along one axis; the board starts at x 14, y 36.
+int CellX(int n) { return 14 + 51 * (n - 1) + 25; }
+int CellY(int n) { return 36 + 51 * (n - 1) + 25; }
+
+// Moves the player makes in the first match before its picture is taken.
+constexpr int kMatchMoves = 3;
+// The story page whose picture is taken (counted over the whole run).
+constexpr int kStoryPage = 3;
+
+class Player {
+ public:
+  Player(const std::string& outDir, const std::set<std::string>& wanted) : outDir_(outDir), wanted_(wanted) {}
+
+  std::string Run() {
+    form_.Create();
+    if (form_.Tag != 0 || !host_.messages.empty()) return Failure("the game did not start");
+    // The boot tick shows the logo and hands over to the title one second later.
+    for (int i = 0; i < 500 && form_.State.Scene == scBoot; ++i) host_.Advance(10);
+    if (form_.State.Scene == scTitle && form_.G_Timer.Tag == 0) Take("logo");
+    if (!Settle()) return error_;
+
+    bool galleryOpened = false;
+    for (int step = 0; step < 5000 && !Done(); ++step) {
+      switch (form_.State.Scene) {
+        case scTitle:
+          Take("title");
+          if (galleryOpened) return Missing();
+          if (ended_ && form_.State.PictureSeen[1] == 0 && form_.State.PictureSeen[2] == 0) return Missing();
+          if (form_.State.PictureSeen[1] > 0 || form_.State.PictureSeen[2] > 0) {
+            galleryOpened = true;
+            host_.Move(320, 315);
+            host_.Click(320, 315);
+          } else {
+            host_.Move(320, 237);
+            host_.Click(320, 237);
+          }
+          break;
+        case scOrderChoice:
+          host_.Move(395, 256);
+          Take("order");
+          host_.Click(395, 256);  // the player moves first
+          break;
+        case scHeroineChoice:
+          host_.Move(215, 225);
+          Take("heroine");
+          host_.Click(215, 225);
+          break;
+        case scStory:
+          if (++pages_ == kStoryPage) Take("story");
+          host_.Click(580, 445);  // the page button
+          break;
+        case scPicture:
+          WatchPicture();
+          break;
+        case scMatchSetup:
+          if (form_.PieceColour == 0) {
+            host_.Move(CellX(3), CellY(4));
+            Take("setup");
+            host_.Click(CellX(3), CellY(4));  // the first colour
+          } else {
+            host_.Click(CellX(6), CellY(6));  // one of the two cards of the turn-order draw
+          }
+          break;
+        case scMatch:
+          PlayMatch();
+          break;
+        case scEnding:
+          Take("ending");
+          ended_ = true;
+          host_.Click(320, 240);
+          break;
+        case scGallery:
+          Take("gallery");
+          return Missing();  // the gallery is the last scene of the run
+        default:
+          return Failure("the game stopped in scene " + std::to_string(form_.State.Scene));
+      }
+      if (!error_.empty() || !Settle()) return error_;
+    }
+    return Missing();
+  }
+
+  std::vector<std::string> written;
+
+ private:
+  bool Done() const { return std::all_of(wanted_.begin(), wanted_.end(), [&](auto& n) { return taken_.count(n); }); }
+
+  // Lets the game run until it waits for the player again. A picture's scroll is left
+  // running: a press can cut it short at any time.
+  bool Settle() {
+    for (int i = 0; i < 4000; ++i) {
+      if (!host_.messages.empty()) {
+        error_ = "the game showed a message: " + host_.messages.front().toStdString();
+        return false;
+      }
+      if (!form_.G_Timer.Enabled() && !form_.Koma_Timer.Enabled() && !form_.Play_Timer.Enabled()) return true;
+      host_.Advance(50);
+    }
+    error_ = "the game never waited for the player (scene " + std::to_string(form_.State.Scene) + ")";
+    return false;
+  }
+
+  // The picture scrolls up to its top; its picture is taken halfway, then a press cuts
+  // the scroll short.
+  void WatchPicture() {
+    const int start = form_.ScrollY;
+    while (form_.CG_Timer.Enabled() && form_.ScrollY > start / 2 && host_.messages.empty()) host_.Advance(10);
+    Take("picture");
+    host_.Click(320, 240);
+  }
+
+  // The first match is played for a few moves (the first legal cell each time, so the
+  // run is the same every time), then every match is won through the result command.
+  void PlayMatch() {
+    if (form_.Rv.MatchPhase == mpPlayer && moves_ < kMatchMoves && !taken_.count("match")) {
+      for (int y = 1; y <= 8; ++y)
+        for (int x = 1; x <= 8; ++x)
+          if (form_.Rv.Marks[x][y] == 1) {
+            ++moves_;
+            host_.Move(CellX(x), CellY(y));
+            host_.Click(CellX(x), CellY(y));
+            return;
+          }
+    }
+    if (form_.Rv.MatchPhase != mpPlayer && form_.Rv.MatchPhase != mpPlayerMustPass) {
+      host_.Advance(50);
+      return;
+    }
+    Take("match");
+    host_.Deliver([this] { form_.W_Btn1Click(form_.W_Btn1); });
+  }
+
+  void Take(const std::string& name) {
+    if (!wanted_.count(name) || taken_.count(name) || !error_.empty()) return;
+    taken_.insert(name);
+    const QString path = QDir(QString::fromStdString(outDir_)).filePath(QString::fromStdString(name) + ".png");
+    if (!form_.ImageBa.Image().convertToFormat(QImage::Format_RGB888).save(path, "PNG")) {
+      error_ = "cannot write " + path.toStdString();
+      return;
+    }
+    written.push_back(path.toStdString());
+  }
+
+  std::string Failure(const std::string& what) {
+    if (error_.empty()) error_ = what;
+    return error_;
+  }
+
+  std::string Missing() {
+    if (!error_.empty()) return error_;
+    std::string missing;
+    for (const std::string& n : wanted_)
+      if (!taken_.count(n)) missing += (missing.empty() ? "" : ", ") + n;
+    return missing.empty() ? std::string() : "the game never reached: " + missing;
+  }
+
+  plat::SimHost host_;
+  TForm1 form_{host_};
+  std::string outDir_;
+  std::set<std::string> wanted_;
+  std::set<std::string> taken_;
+  std::string error_;
+  int pages_ = 0;
+  int moves_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+const std::vector<std::string>& Names() {
+  static const std::vector<std::string> names = {"logo",  "title", "order", "heroine", "story",
+                                                 "picture", "setup", "match", "ending",  "gallery"};
+  return names;
+}
+
+std::string Render(const std::string& outDir, const std::vector<std::string>& wanted,
+                   std::vector<std::string>* written) {
+  std::set<std::string> names(wanted.begin(), wanted.end());
+  if (names.empty()) names.insert(Names().begin(), Names().end());
+  for (const std::string& n : names)
+    if (std::find(Names().begin(), Names().end(), n) == Names().end()) return "unknown scene: " + n;
+  if (!QDir().mkpath(QString::fromStdString(outDir))) return "cannot create " + outDir;
+  Player player(outDir, names);
+  const std::string error = player.Run();
+  if (written) *written = player.written;
+  return error;
+}
+
+}  // namespace screens

@@ -47,7 +47,7 @@ void PrintHelp() {
       "Towareze (trial edition): a story game with Reversi matches.\n"
       "The game reads data/towareze.red and wav/re_1.wav ... re_4.wav from its working\n"
       "directory; when they are not there, from beside the program or from its\n"
-      "installed data folder (../share/towareze).\n"
+      "installed data folder (" TOWAREZE_DATA_FROM_BIN " from the program's folder).\n"
       "\n"
       "  --data DIR        change into DIR before starting (the folder holding data/ and wav/)\n"
       "  --screens OUTDIR  without a window, play the game on a virtual clock with a scripted\n"
@@ -76,7 +76,7 @@ void FindDataFolder() {
   exe[n] = '\0';
   std::string dir(exe);
   dir.erase(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
-  for (const std::string& candidate : {dir, dir + "/../share/towareze"})
+  for (const std::string& candidate : {dir, dir + "/" TOWAREZE_DATA_FROM_BIN})
     if (HasPack(candidate) && ::chdir(candidate.c_str()) == 0) return;
 }
 
@@ -155,6 +155,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("towareze"));
   QApplication::setApplicationDisplayName(title);
   QApplication::setApplicationVersion(QString::fromLatin1(kGameVersion));
+  // The menu entry's name, so the desktop pairs the window with its entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.komorebi_tosha.towareze"));
   plat::InstallFontSubstitutions();
 
   plat::QtHost host(title);

@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationDisplayName(title);
   QApplication::setApplicationVersion(QString::fromLatin1(kGameVersion));
   // The menu entry's name, so the desktop pairs the window with its entry and icon.
-  QGuiApplication::setDesktopFileName(QStringLiteral("io.github.komorebi_tosha.towareze"));
+  QGuiApplication::setDesktopFileName(QStringLiteral(TOWAREZE_APP_ID));
   plat::InstallFontSubstitutions();
 
   plat::QtHost host(title);

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks it as a desktop would see it:
+# every file in its place, the menu entry and the metainfo valid, the icons at their
+# sizes, the manual page rendering without warnings, and the installed game starting
+# from an unrelated folder and finding its data without --data.
+# Usage: check_install.sh BUILD_DIR APP_ID
+set -euo pipefail
+build=$(cd "$1" && pwd)
+id=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for tool in desktop-file-validate appstreamcli man python3; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
+done
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for f in bin/towareze bin/towareze-pack bin/towareze-arena \
+         share/towareze/data/towareze.red share/towareze/wav/re_{1,2,3,4}.wav \
+         share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+         share/icons/hicolor/scalable/apps/$id.svg share/man/man6/towareze.6; do
+  [ -f "$prefix/$f" ] || fail "$f is not installed"
+done
+for f in bin/towareze bin/towareze-pack bin/towareze-arena; do
+  [ -x "$prefix/$f" ] || fail "$f is not executable"
+done
+
+desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "the menu entry is not valid"
+grep -qx "Icon=$id" "$prefix/share/applications/$id.desktop" || fail "the menu entry names another icon"
+appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" || fail "the metainfo is not valid"
+
+# Each PNG icon is a picture of its folder's size (width and height from the PNG header).
+for size in 16 32 48 64 128 256; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+  [ -f "$png" ] || fail "no ${size}x${size} icon"
+  dims=$(python3 -c 'import struct,sys; d=open(sys.argv[1],"rb").read(24); assert d[:8]==b"\x89PNG\r\n\x1a\n"; print("%dx%d" % struct.unpack(">II", d[16:24]))' "$png")
+  [ "$dims" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dims"
+done
+
+# The manual page renders, without a warning, and documents every option of --help.
+page=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/towareze.6" 2>"$work/man.err") || fail "man -l failed"
+[ ! -s "$work/man.err" ] || fail "the manual page has warnings: $(cat "$work/man.err")"
+for option in $("$prefix/bin/towareze" --help | grep -o -- '--[a-z]*' | sort -u); do
+  grep -q -- "$option" <<<"$page" || fail "the manual page does not document $option"
+done
+
+# Started from an empty folder without --data, the installed game finds its data: its
+# headless mode draws the title from the installed pack, the same picture as the build
+# folder's game draws.
+mkdir "$work/elsewhere"
+cd "$work/elsewhere"
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/towareze" --screens shots --scenes title >/dev/null \
+  || fail "the installed game did not find its data"
+(cd "$build" && ./towareze --screens "$work/from-build" --scenes title >/dev/null) || fail "the build's game failed"
+cmp -s shots/title.png "$work/from-build/title.png" || fail "the installed game drew another title"
+# The same program without its installed data has nothing to draw.
+mkdir "$work/alone"
+cp "$prefix/bin/towareze" "$work/alone/"
+if "$work/alone/towareze" --screens shots2 --scenes title >/dev/null 2>&1; then
+  fail "a game without data reported success"
+fi
+echo "install OK: $prefix"

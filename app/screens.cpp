@@ -39,32 +39,39 @@ class Player {
     if (form_.State.Scene == scTitle && form_.G_Timer.Tag == 0) Take("logo");
     if (!Settle()) return error_;
 
-    bool galleryOpened = false;
     for (int step = 0; step < 5000 && !Done(); ++step) {
       switch (form_.State.Scene) {
-        case scTitle:
+        case scTitle: {
           Take("title");
-          if (galleryOpened) return Missing();
-          if (ended_ && form_.State.PictureSeen[1] == 0 && form_.State.PictureSeen[2] == 0) return Missing();
-          if (form_.State.PictureSeen[1] > 0 || form_.State.PictureSeen[2] > 0) {
-            galleryOpened = true;
-            host_.Move(320, 315);
-            host_.Click(320, 315);
-          } else {
+          // Back at the title after a story: when that story left a scene unseen (a
+          // scenario whose first sister shows no picture, say), the other sister's story
+          // is played too; then the gallery, once a picture has been seen.
+          const bool seen = form_.State.PictureSeen[1] > 0 || form_.State.PictureSeen[2] > 0;
+          if (stories_ == 0 || (stories_ == 1 && (!seen || MissingBesides("gallery")))) {
             host_.Move(320, 237);
-            host_.Click(320, 237);
+            host_.Click(320, 237);  // start
+          } else if (seen && !galleryOpened_) {
+            galleryOpened_ = true;
+            host_.Move(320, 315);
+            host_.Click(320, 315);  // the gallery
+          } else {
+            return Missing();
           }
           break;
+        }
         case scOrderChoice:
           host_.Move(395, 256);
           Take("order");
           host_.Click(395, 256);  // the player moves first
           break;
-        case scHeroineChoice:
-          host_.Move(215, 225);
+        case scHeroineChoice: {
+          const int x = stories_ == 0 ? 215 : 425;  // the first sister, then the second
+          host_.Move(x, 225);
           Take("heroine");
-          host_.Click(215, 225);
+          host_.Click(x, 225);
+          ++stories_;
           break;
+        }
         case scStory:
           if (++pages_ == kStoryPage) Take("story");
           host_.Click(580, 445);  // the page button
@@ -86,7 +93,6 @@ class Player {
           break;
         case scEnding:
           Take("ending");
-          ended_ = true;
           host_.Click(320, 240);
           break;
         case scGallery:
@@ -103,6 +109,12 @@ class Player {
   std::vector<std::string> written;
 
  private:
+  bool MissingBesides(const std::string& name) const {
+    for (const std::string& n : wanted_)
+      if (n != name && !taken_.count(n)) return true;
+    return false;
+  }
+
   bool Done() const { return std::all_of(wanted_.begin(), wanted_.end(), [&](auto& n) { return taken_.count(n); }); }
 
   // Lets the game run until it waits for the player again. A picture's scroll is left
@@ -182,7 +194,8 @@ class Player {
   std::string error_;
   int pages_ = 0;
   int moves_ = 0;
-  bool ended_ = false;
+  int stories_ = 0;  // stories started
+  bool galleryOpened_ = false;
 };
 
 }  // namespace

@@ -58,6 +58,21 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/towareze" --screens shots --scene
   || fail "the installed game did not find its data"
 (cd "$build" && ./towareze --screens "$work/from-build" --scenes title >/dev/null) || fail "the build's game failed"
 cmp -s shots/title.png "$work/from-build/title.png" || fail "the installed game drew another title"
+# The game itself, started the same way without a display, moves into its installed data
+# folder and keeps running with its window open.
+QT_QPA_PLATFORM=offscreen "$prefix/bin/towareze" >"$work/game.log" 2>&1 &
+game=$!
+trap 'kill "$game" 2>/dev/null || true; rm -rf "$work"' EXIT
+data=$(cd "$prefix/share/towareze" && pwd -P)
+for _ in $(seq 50); do
+  [ "$(readlink "/proc/$game/cwd" 2>/dev/null)" = "$data" ] && break
+  sleep 0.1
+done
+[ "$(readlink "/proc/$game/cwd" 2>/dev/null)" = "$data" ] || fail "the installed game did not move into its data folder"
+sleep 2
+kill -0 "$game" 2>/dev/null || fail "the installed game stopped: $(cat "$work/game.log")"
+kill "$game"
+wait "$game" 2>/dev/null || true
 # The same program without its installed data has nothing to draw.
 mkdir "$work/alone"
 cp "$prefix/bin/towareze" "$work/alone/"

@@ -9,16 +9,19 @@
 //     direction, the computer's pieces it would turn: the run closed by a
 //     player's piece. threat(c) is the longest single run any reply closes;
 //     loss(c) is the most pieces any single reply turns in all directions.
-//  2. The defence takes over only when threat(pick) of the cell PickBestSafe
-//     chose is larger than that cell's Score, the best safe score: the player
-//     would win back more in one line than the move was worth. Otherwise the
-//     pick stands.
+//  2. A corner pick always stands: no run the player wins back is worth a
+//     corner handed over. Otherwise the defence takes over only when
+//     threat(pick) of the cell PickBestSafe chose is larger than that cell's
+//     Score, the best safe score: the player would win back more in one line
+//     than the move was worth. Otherwise the pick stands.
 //  3. When it takes over, it looks for a cell with a smaller threat, among
 //     the safe legal cells if the pick was a safe one (so it does not trade a
 //     long run for a corner given away), else among all legal cells. The
-//     smallest threat wins; ties go to the smaller loss, then to the higher
-//     Score, then to the first in row order. If no cell lowers the threat,
-//     the pick stands.
+//     smallest threat wins; ties go to the higher Score (a cell that keeps
+//     its worth), then to the smaller loss, then to the first in row order.
+//     If no cell lowers the threat, the pick stands. Cells of Score 1 stay
+//     candidates: they are often the only ones that close the line, and
+//     leaving them out made level 5 measurably weaker.
 //
 // It reads Board, Marks, EvalTable and SelX/SelY, writes only SelX/SelY, and
 // always ends on a cell with Marks 1. No allocation: the scratch board lives
@@ -65,6 +68,7 @@ ReplyThreat ThreatAfter(const int32_t (&board)[9][9], int mx, int my) {
 void DefendAgainstReply(ReversiState& s) {
   const int px = s.SelX, py = s.SelY;
   if (!OnBoard(px, py) || s.Marks[px][py] != kMarkActive) return;
+  if ((px == 1 || px == 8) && (py == 1 || py == 8)) return;
   const ReplyThreat picked = ThreatAfter(s.Board, px, py);
   if (picked.longestRun <= s.EvalTable[px][py].Score) return;
 
@@ -81,8 +85,7 @@ void DefendAgainstReply(ReversiState& s) {
       const bool better =
           t.longestRun < best.longestRun ||
           (t.longestRun == best.longestRun &&
-           (t.mostTurned < best.mostTurned ||
-            (t.mostTurned == best.mostTurned && score > bestScore)));
+           (score > bestScore || (score == bestScore && t.mostTurned < best.mostTurned)));
       if (better && t.longestRun < picked.longestRun) {
         bestX = x;
         bestY = y;

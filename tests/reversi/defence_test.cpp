@@ -35,6 +35,18 @@ TEST(Level5Defence, TakesOverOnlyWhenTheReplyOutrunsTheScore) {
        {".....x..", ".....o..", ".....o..", ".....o..", ".xxo.o..", ".....o..", "...x....",
         "...o...."},
        {1, 5}, {1, 5}},
+      // PickBestSafe takes the corner (1,1); a reply can win back a longer run
+      // than its score, but a corner is never given up for that.
+      {"a corner pick stands",
+       {"........", ".xo.....", "..o.....", "..oxx...", "..oxx...", ".xxxx...", "........",
+        "........"},
+       {1, 1}, {1, 1}},
+      // (4,3) and (5,3) both lower the threat to the same longest run; (4,3)
+      // leaves the smaller loss, (5,3) the higher score: the score wins.
+      {"equal threats go to the higher score",
+       {"........", "........", "........", "..xxx...", ".ooxo...", "..xx....", "........",
+        "........"},
+       {5, 3}, {3, 3}},
   };
   for (const DefenceCase& c : cases) {
     for (Level5Defence defence : {Level5Defence::On, Level5Defence::Off}) {

@@ -52,9 +52,10 @@ void Host::DeliverTick(Timer& t) {
   const bool ok = Deliver(t.OnTimer);
   if (ok)
     t.lastTickFailed = false;
-  else if (t.lastTickFailed)
+  else if (t.lastTickFailed) {
     t.SetEnabled(false);  // also clears the flag
-  else
+    if (t.OnStoppedByErrors) Deliver(t.OnStoppedByErrors);
+  } else
     t.lastTickFailed = true;
 }
 

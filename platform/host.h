@@ -81,7 +81,7 @@ class Host {
   bool Deliver(const std::function<void()>& fn);
   // A timer tick through the boundary. A timer whose tick fails again on its next tick,
   // with no successful tick between, is stopped: a fault that repeats at every tick
-  // cannot raise an endless stream of message boxes.
+  // cannot raise an endless stream of message boxes. Its OnStoppedByErrors then runs.
   void DeliverTick(Timer& t);
   // Window creation: an error leaves the window open and inert (`onFailure` runs).
   void DeliverCreate(const std::function<void()>& create, const std::function<void()>& onFailure);

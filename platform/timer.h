@@ -29,6 +29,9 @@ class Timer {
 
   // Set by the host's event boundary: the last tick ended in an error.
   bool lastTickFailed = false;
+  // Runs, through the event boundary, right after the boundary has stopped the timer
+  // because two ticks in a row failed: the owner's chance to leave a usable state.
+  std::function<void()> OnStoppedByErrors;
 
  private:
   Host& host_;

@@ -85,12 +85,21 @@ TEST(ErrorBoundary, ATimerThatFailsTwiceInARowStopsButOneFailureDoesNot) {
     ++ticks;
     if (f) throw std::runtime_error("tick failed");
   };
+  // The owner hears of the stop once, after the timer is off; an error there is shown too.
+  int stops = 0;
+  t.OnStoppedByErrors = [&] {
+    ++stops;
+    EXPECT_FALSE(t.Enabled());
+    throw std::runtime_error("recovery failed");
+  };
   t.SetEnabled(true);
   host.Advance(100);
-  // fail, ok, fail, fail -> stopped after the fourth tick; three boxes in all.
+  // fail, ok, fail, fail -> stopped after the fourth tick; three boxes for the ticks.
   EXPECT_EQ(ticks, 4u);
   EXPECT_FALSE(t.Enabled());
-  EXPECT_EQ(host.messages.size(), 3u);
+  EXPECT_EQ(stops, 1);
+  ASSERT_EQ(host.messages.size(), 4u);
+  EXPECT_EQ(host.messages[3], QStringLiteral("recovery failed"));
 }
 
 TEST(SimHostClose, NothingIsDeliveredAfterTheWindowCloses) {

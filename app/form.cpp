@@ -11,6 +11,7 @@ TForm1::TForm1(plat::Host& h)
   Play_Timer.OnTimer = [this] { Play_TimerTimer(); };
   Koma_Timer.OnTimer = [this] { Koma_TimerTimer(); };
   CG_Timer.OnTimer = [this] { CG_TimerTimer(); };
+  G_Timer.OnStoppedByErrors = [this] { SceneChangeFailed(); };
 
   Game_Btn1.Add(Start_Btn1);
   Game_Btn1.Add(ReStart_Btn1);
@@ -133,6 +134,11 @@ void TForm1::ReSet_Btn1Click() {
   if (G_Timer.Enabled()) return;
   if (Play_Timer.Enabled()) Play_Timer.SetEnabled(false);
   if (Koma_Timer.Enabled()) Koma_Timer.SetEnabled(false);
+  // 戻る can cut the opening (Koma_Timer at 250 ms) or a move's flips (Play_Timer at
+  // 100 ms) short. Both timers get the intervals those animations leave at their end, so
+  // the next match's reveal steps at 50 ms and its computer moves 400 ms after a turn.
+  if (Koma_Timer.Interval() == 250) Koma_Timer.SetInterval(50);
+  if (Play_Timer.Interval() == 100) Play_Timer.SetInterval(400);
   NewGame(3);
 }
 

@@ -117,6 +117,7 @@ class TForm1 {
   void G_TimerTimer();
   void SceneEnter(int32_t scene);
   void SceneReady(int32_t scene);
+  void SceneChangeFailed();
   void SetScene(int32_t scene, uint8_t route);
   void NewGame(int kind);
   void UpdateMenus(int kind);
@@ -248,6 +249,7 @@ class TForm1 {
 
   // ---- game state
   TGameState State;
+  bool PressTaken = false;  // the last left press passed the input guards (its release may act)
   int32_t ScrollX = 0, ScrollY = 0;   // the picture view's top-left
   ReversiState Rv{};                  // Board, Marks, EvalTable, SelX, SelY, MatchPhase, ComputerLevel
   uint8_t PieceColour = 0;

@@ -1,7 +1,8 @@
 // Pointer input on the game screen. A press records its target in HitCode and gives the
 // feedback (the pressed look, a click sound); the command runs on the release, without
-// testing the position again. Nothing happens while a scene change, a computer turn or
-// an animation runs: input then is dropped, not queued.
+// testing the position again, and only when that press was taken. Nothing happens while
+// a scene change, a computer turn or an animation runs: input then is dropped, not
+// queued, and a release whose press was dropped is dropped with it.
 #include "app/form.h"
 
 using plat::Rect;
@@ -13,7 +14,9 @@ constexpr uint8_t kToScreen = 0;
 
 void TForm1::ImageBaMouseDown(plat::MouseButton button, int x, int y) {
   if (button != plat::MouseButton::Left) return;
+  PressTaken = false;
   if (G_Timer.Enabled() || Play_Timer.Enabled() || Koma_Timer.Enabled()) return;
+  PressTaken = true;
   State.HitCode = hcNone;
   int sound = 0;  // the effect a press that took no button asks for
   switch (State.Scene) {
@@ -124,7 +127,15 @@ void TForm1::ImageBaMouseUp(plat::MouseButton button, int x, int y) {
   (void)x;
   (void)y;
   if (button != plat::MouseButton::Left) return;
+  const bool pressTaken = PressTaken;
+  PressTaken = false;
   if (G_Timer.Enabled() || Play_Timer.Enabled() || Koma_Timer.Enabled()) return;
+  // A release whose press was dropped (it came during a scene change or an animation)
+  // does nothing: it must not act on what an earlier press left behind.
+  if (!pressTaken) {
+    State.HitCode = hcNone;
+    return;
+  }
   switch (State.Scene) {
     case scTitle:
       if (State.HitCode == hcStart)

@@ -92,9 +92,27 @@ void TForm1::SceneReady(int32_t scene) {
   }
 }
 
+// G_Timer was stopped because the entry or the ready phase of a scene failed twice in a
+// row (a damaged picture, a broken script); each failure has shown its message. The scene
+// stays as far as it got, and the controller goes idle as after a ready phase: 最初から
+// on the title, 戻る anywhere else (also on a picture: a ready picture keeps 戻る off only
+// while it scrolls, and a failed one never scrolls), so the player can always reach the
+// title or leave. Going back to the title by itself instead could fail the same way
+// again when the title picture is the damaged one.
+void TForm1::SceneChangeFailed() {
+  G_Timer.Tag = 0;
+  G_Timer.SetInterval(1);
+  if (State.Scene == scTitle)
+    Start_Btn1.SetEnabled(true);
+  else
+    ReSet_Btn1.SetEnabled(true);
+}
+
 void TForm1::SetScene(int32_t scene, uint8_t route) {
   State.Scene = scene;
   State.Route = route;
+  // The hand pointer belongs to the player's turn on the board; any scene change ends it.
+  if (host.GetCursor() == plat::Cursor::HandPoint) host.SetCursor(plat::Cursor::Default);
   UpdateMenus(0);
 }
 

@@ -12,7 +12,9 @@ constexpr uint8_t kToBackBuffer = 1;
 constexpr uint32_t kGridWhite = 0xFFFFFF;
 constexpr uint32_t kGridDark = 0x505050;
 constexpr int32_t kBoardBacks[2] = {ofsBoardBack1, ofsBoardBack2};  // by heroine
-constexpr Rect kPromptArea{460, 116, 630, 316};
+// The prompts' strip, restored before each prompt, reaches the screen's right edge: the
+// longest line ends at about x 639 in the game's face.
+constexpr Rect kPromptArea{460, 116, 640, 316};
 constexpr int kPromptX = 470;
 constexpr int kPromptRows[4] = {170, 195, 230, 255};
 // The prompts' lines by kind 1 … 4 and row; an empty line draws nothing.
@@ -144,6 +146,10 @@ void TForm1::DrawTurnMarker(int kind) {
 void TForm1::StartMatch() {
   Rv.ComputerLevel = 3;  // every match, whatever the level menu says
   ResetBoardArrays(Rv, 0);
+  // No cell is selected when the match begins: the set-up's last press must not become
+  // the player's first move.
+  Rv.SelX = 0;
+  Rv.SelY = 0;
   PlayerCount = 0;
   ComputerCount = 0;
   if (State.OrderMode == 2) FirstMover = 1;

@@ -645,13 +645,18 @@ TEST_F(PointerTest, SetUpReleases) {
   auto enableAll = [&] {
     for (plat::MenuItem* m : five) m->SetEnabled(true);
   };
+  // The state its press would have left is set by hand: the release of a taken press.
+  auto release = [&](int x, int y) {
+    F().PressTaken = true;
+    H().Release(x, y);
+  };
 
   // No colour yet: the release does nothing.
   Enter(scMatchSetup);
   enableAll();
   F().PieceColour = 0;
   F().OrderDraw = 0;
-  H().Release(CellX(3), CellY(4));
+  release(CellX(3), CellY(4));
   EXPECT_EQ(F().State.Scene, scMatchSetup);
   for (plat::MenuItem* m : five) EXPECT_TRUE(m->IsEnabled());
 
@@ -662,7 +667,7 @@ TEST_F(PointerTest, SetUpReleases) {
   F().State.OrderMode = 2;
   F().PieceColour = 3;
   F().FirstMover = 0;
-  H().Release(CellX(5), CellY(4));
+  release(CellX(5), CellY(4));
   for (plat::MenuItem* m : five) EXPECT_FALSE(m->IsEnabled());
   EXPECT_EQ(F().FirstMover, 1);
   EXPECT_EQ(F().State.Scene, scMatch);
@@ -676,7 +681,7 @@ TEST_F(PointerTest, SetUpReleases) {
   F().State.OrderMode = 1;
   F().PieceColour = 3;
   F().FirstMover = 0;
-  H().Release(CellX(5), CellY(4));
+  release(CellX(5), CellY(4));
   for (plat::MenuItem* m : five) EXPECT_TRUE(m->IsEnabled());
   EXPECT_EQ(F().State.Scene, scMatchSetup);
   EXPECT_FALSE(F().G_Timer.Enabled());
@@ -687,7 +692,7 @@ TEST_F(PointerTest, SetUpReleases) {
   F().OrderDraw = 2;
   F().FirstMover = 2;
   F().State.HitCode = 0;
-  H().Release(0, 0);
+  release(0, 0);
   EXPECT_FALSE(F().Save_Btn1.IsEnabled());
   for (plat::MenuItem* m : {five[0], five[1], five[2], five[4]}) EXPECT_TRUE(m->IsEnabled());
   EXPECT_TRUE(F().Koma_Timer.Enabled());

@@ -245,4 +245,57 @@ TEST_F(SceneTest, UpdateMenusEnablesByTheSceneAndNeverTouchesExitOrAbout) {
   EXPECT_FALSE(f.About_Btn1.IsEnabled());
 }
 
+// A scene change that fails at every tick (a damaged picture, a script without the
+// chapter) shows one message per failed tick until G_Timer stops after the second. The
+// game then stays where it got to, idle, with the command a ready scene has: 最初から on
+// the title, 戻る elsewhere; it leads on as usual and no further message comes.
+TEST(SceneFailure, AStoppedSceneChangeGivesThePlayerACommandBack) {
+  struct Case {
+    const char* name;
+    int32_t damaged;     // the pack picture whose "BM" signature is spoiled, or -1
+    const char* script;  // the pack's script
+    int32_t asked;       // the scene asked for from the ready title, or -1: start-up fails
+    int32_t stuck;       // Scene once G_Timer has stopped
+    int32_t next;        // where the command left to the player leads
+  } cases[] = {
+      {"a damaged logo", ofsLogo, "*rinoha_0\r\n<B>\r\n0\r\nhello\r\n<END>\r\n", -1, scBoot, scTitle},
+      {"a damaged title picture", ofsTitle, "*rinoha_0\r\n<B>\r\n0\r\nhello\r\n<END>\r\n", -1, scTitle, scOrderChoice},
+      {"a damaged gallery picture", ofsGallery, "*rinoha_0\r\n<B>\r\n0\r\nhello\r\n<END>\r\n", scGallery, scGallery,
+       scTitle},
+      {"an empty script", -1, "", scStory, scStory, scTitle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fixture::PackRecipe recipe;
+    recipe.script = c.script;
+    std::vector<uint8_t> pack = fixture::BuildPack(recipe);
+    if (c.damaged >= 0) pack[size_t(c.damaged)] = 'X';
+    fixture::TempGameDir dir(false);
+    dir.WriteFile("data/towareze.red", pack);
+    plat::SimHost host(dir.Path());
+    TForm1 f(host);
+    f.Create();
+    if (c.asked >= 0) {
+      host.Advance(500 + 1000 + 1000 + 300 + 50);  // to the ready title
+      ASSERT_EQ(f.State.Scene, scTitle);
+      ASSERT_TRUE(host.messages.empty());
+      f.State.Heroine = 0;
+      f.SetScene(c.asked, c.asked == scStory ? rtHeroine : rtNone);
+    }
+    host.Advance(5000);
+    EXPECT_EQ(host.messages.size(), 2u) << "one message per failed tick";
+    EXPECT_FALSE(f.G_Timer.Enabled());
+    EXPECT_EQ(f.State.Scene, c.stuck);
+    plat::MenuItem& left = c.stuck == scTitle ? f.Start_Btn1 : f.ReSet_Btn1;
+    EXPECT_TRUE(left.IsEnabled());
+    EXPECT_TRUE(f.Exit_Btn1.IsEnabled());
+
+    ASSERT_TRUE(host.ClickMenu(left));
+    host.RunUntilIdle();
+    EXPECT_EQ(f.State.Scene, c.next);
+    EXPECT_FALSE(f.G_Timer.Enabled());
+    EXPECT_EQ(host.messages.size(), 2u);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The board set-up: the screen's composition, the colour choice and its preview, the
 // turn-order draw and its reveal, and the opening that hands over to the first turn.
 #include <QImage>
+#include <array>
 
 #include "tests/match/match_fixture.h"
 
@@ -8,11 +9,25 @@ namespace {
 
 using namespace matchfx;
 
-// The prompt area as ShowPrompt(kind) leaves it on the screen.
-QImage PromptAs(TForm1& f, int kind) {
-  f.ShowPrompt(kind);
-  return f.ImageBa.Image().copy(460, 116, 170, 200);
+// The side panel's prompt strip, x 460 to the screen's edge, y 116 … 315.
+QImage PromptShown(TForm1& f) { return f.ImageBa.Image().copy(460, 116, 180, 200); }
+// The strip as the player should see it: the panel from BackBuffer with these lines in
+// white 14-point text at x 470 on the rows 170, 195, 230 and 255 ("" leaves a row empty).
+using PromptRows = std::array<const char*, 4>;
+QImage Prompt(TForm1& f, const PromptRows& rows) {
+  plat::Bitmap want(640, 480);
+  want.Draw(0, 0, *f.BackBuffer);
+  want.Font = {QStringLiteral("ＭＳゴシック"), 14, 0xFFFFFF};
+  want.Brush = {plat::BrushStyle::Clear, 0x000000};
+  const int top[4] = {170, 195, 230, 255};
+  for (int i = 0; i < 4; ++i)
+    if (*rows[size_t(i)]) want.TextOut(470, top[i], QString::fromUtf8(rows[size_t(i)]));
+  return want.Image().copy(460, 116, 180, 200);
 }
+const PromptRows kChooseColour = {"", "勝負に使用する", "ボタンを選んでね。", ""};
+const PromptRows kPickAMark = {"先攻・後攻を", "決めます。", "どちらかの「！」を", "選んでね。"};
+const PromptRows kPlayerFirst = {"先攻です。", "", "勝負スタート！", ""};
+const PromptRows kComputerFirst = {"後攻です。", "", "勝負スタート！", ""};
 
 TEST_F(MatchTest, SetUpScreenShowsTheHeroineAndChapterMarksEmptySlotsButtonsAndPrompt) {
   struct Case {
@@ -45,8 +60,7 @@ TEST_F(MatchTest, SetUpScreenShowsTheHeroineAndChapterMarksEmptySlotsButtonsAndP
     EXPECT_EQ(F().MatchResult, 0);
     EXPECT_EQ(F().TallyPlayer, 0);
     EXPECT_EQ(F().TallyComputer, 0);
-    EXPECT_EQ(F().ImageBa.Image().copy(460, 116, 170, 200), PromptAs(F(), 1)) << "the colour prompt";
-    EXPECT_NE(PromptAs(F(), 1), PromptAs(F(), 2));
+    EXPECT_EQ(PromptShown(F()), Prompt(F(), kChooseColour)) << "the colour prompt";
     ASSERT_TRUE(H().ClickMenu(F().ReSet_Btn1));
     H().RunUntilIdle();
   }
@@ -95,7 +109,7 @@ TEST_F(MatchTest, RandomOrderRevealsTheDrawWhicheverMarkIsPicked) {
     EXPECT_EQ(Cell(6, 4), kBoardScreen);
     EXPECT_EQ(Cell(3, 6), Frame(0, 0));
     EXPECT_EQ(Cell(6, 6), Frame(0, 1));
-    EXPECT_EQ(F().ImageBa.Image().copy(460, 116, 170, 200), PromptAs(F(), 2));
+    EXPECT_EQ(PromptShown(F()), Prompt(F(), kPickAMark));
 
     H().sounds.clear();
     H().Click(CellX(c.pick), CellY(6));
@@ -107,7 +121,7 @@ TEST_F(MatchTest, RandomOrderRevealsTheDrawWhicheverMarkIsPicked) {
       H().Advance(1);
       EXPECT_EQ(Cell(c.pick, 6), Frame(f, c.draw - 1)) << "frame " << f;
     }
-    const QImage askingPrompt = F().ImageBa.Image().copy(460, 116, 170, 200);
+    const QImage askingPrompt = PromptShown(F());
     H().Advance(step);
     EXPECT_EQ(Cell(c.pick, 6), Frame(6, c.draw - 1)) << "the verdict stays";
     EXPECT_EQ(Cell(9 - c.pick, 6), Frame(0, c.pick == 3 ? 1 : 0)) << "the other mark is left alone";
@@ -116,10 +130,9 @@ TEST_F(MatchTest, RandomOrderRevealsTheDrawWhicheverMarkIsPicked) {
     EXPECT_EQ(F().Rv.MatchPhase, mpIdle);
     EXPECT_FALSE(F().Koma_Timer.Enabled());
     EXPECT_TRUE(F().G_Timer.Enabled());
-    const QImage verdict = F().ImageBa.Image().copy(460, 116, 170, 200);
+    const QImage verdict = PromptShown(F());
     EXPECT_NE(verdict, askingPrompt);
-    EXPECT_EQ(verdict, PromptAs(F(), c.draw == 1 ? 3 : 4));
-    EXPECT_NE(verdict, PromptAs(F(), c.draw == 1 ? 4 : 3));
+    EXPECT_EQ(verdict, Prompt(F(), c.draw == 1 ? kPlayerFirst : kComputerFirst)) << "nothing of the question is left";
 
     // The match screen and the opening; then the side drawn moves first.
     for (int i = 0; i < 5000 && F().Rv.MatchPhase == mpIdle; ++i) H().Advance(1);
@@ -138,6 +151,17 @@ TEST_F(MatchTest, RandomOrderRevealsTheDrawWhicheverMarkIsPicked) {
     EXPECT_FALSE(F().Koma_Timer.Enabled());
     H().RunUntilIdle();
   }
+}
+
+// Whatever lay in the prompt strip, up to the screen's right edge, is gone under the next
+// prompt.
+TEST_F(MatchTest, APromptClearsTheStripToTheScreensEdge) {
+  ToSetUp(1);
+  Fill(F().ImageBa.Image(), 460, 116, 640, 316, 0x123456);
+  F().ShowPrompt(3);
+  EXPECT_EQ(PromptShown(F()), Prompt(F(), kPlayerFirst));
+  for (int y = 116; y < 316; y += 7)
+    for (int x = 630; x < 640; ++x) ASSERT_EQ(Screen(x, y), Back(x, y)) << x << "," << y;
 }
 
 TEST_F(MatchTest, PlayerFirstHasNoMarksNoRevealAndThePlayerMovesFirst) {
@@ -227,6 +251,99 @@ TEST_F(MatchTest, OpeningPutsFourPiecesAQuarterSecondApart) {
   EXPECT_EQ(F().Rv.Board[4][4], 2);
   EXPECT_EQ(F().Rv.Board[5][4], 1);
   EXPECT_EQ(F().Rv.MatchPhase, mpPlayer);
+}
+
+// Player first: the colour press selects its cell, (3,4), which is also a legal first
+// move. A press while the match screen is entered is dropped, and so is its release after
+// the opening: no piece goes down. A press taken on a legal cell still moves there,
+// wherever it is released.
+TEST_F(MatchTest, AReleaseWhosePressWasDroppedPlacesNothing) {
+  ToSetUp(2);
+  H().Click(CellX(3), CellY(4));
+  ASSERT_EQ(F().State.Scene, scMatch);
+  H().Press(600, 470);
+  for (int i = 0; i < 10000 && F().Rv.MatchPhase == mpIdle; ++i) H().Advance(1);
+  ASSERT_EQ(F().Rv.MatchPhase, mpPlayer);
+  ASSERT_FALSE(F().Koma_Timer.Enabled());
+  H().Release(600, 470);
+  EXPECT_EQ(F().Rv.Board[3][4], 0);
+  EXPECT_EQ(F().Rv.MatchPhase, mpPlayer);
+  EXPECT_FALSE(F().Play_Timer.Enabled());
+  EXPECT_EQ(Cell(3, 4), BoardBack(0));
+
+  H().Press(CellX(3), CellY(4));
+  H().Release(600, 470);
+  EXPECT_EQ(F().Rv.Board[3][4], 1);
+  EXPECT_TRUE(F().Play_Timer.Enabled());
+}
+
+// Leaving the match with 戻る while the hand shows over a legal cell gives the title the
+// normal pointer.
+TEST_F(MatchTest, LeavingTheMatchTakesTheHandPointerAway) {
+  ToSetUp(2);
+  ToMatch(1);
+  H().Move(CellX(3), CellY(4));
+  ASSERT_EQ(H().cursor, plat::Cursor::HandPoint);
+  ASSERT_TRUE(H().ClickMenu(F().ReSet_Btn1));
+  EXPECT_EQ(H().cursor, plat::Cursor::Default);
+  H().RunUntilIdle();
+  EXPECT_EQ(F().State.Scene, scTitle);
+  EXPECT_EQ(H().cursor, plat::Cursor::Default);
+}
+
+// 戻る in the middle of a real reveal, opening and move's flips, one after another in one
+// run. Each next match keeps its stated pace: the reveal steps every 100 ms until an
+// opening has begun and every 50 ms after (a cut opening counts); once a move has been
+// played in the run, a computer that moves first moves 400 ms after the opening.
+TEST_F(MatchTest, BackDuringAnAnimationLeavesTheNextMatchItsPace) {
+  auto back = [&] {
+    ASSERT_TRUE(H().ClickMenu(F().ReSet_Btn1));
+    EXPECT_FALSE(F().Koma_Timer.Enabled());
+    EXPECT_FALSE(F().Play_Timer.Enabled());
+    H().RunUntilIdle();
+    ASSERT_EQ(F().State.Scene, scTitle);
+  };
+  auto startReveal = [&](int draw) {
+    ToSetUp(1);
+    FixDraw(draw);
+    H().Click(CellX(3), CellY(4));
+    H().Click(CellX(3), CellY(6));
+    ASSERT_TRUE(F().Koma_Timer.Enabled());
+    ASSERT_EQ(F().Koma_Timer.Tag, 6);
+  };
+  auto runUntil = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 20000 && !done(); ++i) H().Advance(1);
+    ASSERT_TRUE(done());
+  };
+
+  // The reveal, cut after its second frame.
+  startReveal(1);
+  EXPECT_EQ(F().Koma_Timer.Interval(), 100u);
+  H().Advance(200);
+  ASSERT_EQ(F().Koma_Timer.Tag, 8);
+  back();
+
+  // The next reveal still steps at 100 ms; the opening, cut after its second piece.
+  startReveal(1);
+  EXPECT_EQ(F().Koma_Timer.Interval(), 100u);
+  runUntil([&] { return F().Koma_Timer.Enabled() && F().Koma_Timer.Tag == 15; });
+  EXPECT_EQ(F().Koma_Timer.Interval(), 250u);
+  back();
+
+  // An opening has begun: 50 ms. The computer's first move, cut between two turned pieces.
+  startReveal(2);
+  EXPECT_EQ(F().Koma_Timer.Interval(), 50u);
+  runUntil([&] {
+    return F().Rv.MatchPhase == mpComputerFlips && F().Play_Timer.Enabled() && F().Play_Timer.Interval() == 100;
+  });
+  EXPECT_EQ(F().Play_Timer.Interval(), 100u);
+  back();
+
+  startReveal(2);
+  EXPECT_EQ(F().Koma_Timer.Interval(), 50u);
+  runUntil([&] { return F().Rv.MatchPhase == mpComputer; });
+  EXPECT_TRUE(F().Play_Timer.Enabled());
+  EXPECT_EQ(H().DueAt(F().Play_Timer), H().NowMs() + 400);
 }
 
 }  // namespace

@@ -181,6 +181,25 @@ TEST(Tags, PictureRightAfterTheOpeningBackdrop) {
   EXPECT_TRUE(s.H().sounds.empty());
 }
 
+// A chapter whose opening line is "<CG>": the entry itself shows the picture, whose ready
+// phase starts the scroll; a press ends it, and the story goes on with the page after it.
+TEST(Tags, ChapterOpeningWithAPicture) {
+  StoryGame s({"*rinoha_0", "<CG>", "1", "after", "<END>"});
+  s.Begin();
+  EXPECT_EQ(s.F().State.Scene, scPicture);
+  EXPECT_EQ(s.F().State.PictureNo, 1);
+  EXPECT_EQ(s.F().State.PictureSeen[1], 1);
+  EXPECT_EQ(s.F().State.ScriptCursor, 3);
+  EXPECT_TRUE(s.F().CG_Timer.Enabled());
+  EXPECT_EQ(s.Screen(0, 0), s.F().ImageCG.Pixel(s.F().ScrollX, s.F().ScrollY)) << "the picture is on the screen";
+  s.H().Advance(40);
+  s.H().Click(300, 200);
+  s.Settle();
+  EXPECT_EQ(s.F().State.Scene, scStory);
+  s.ExpectPage({"after"});
+  EXPECT_TRUE(s.H().messages.empty());
+}
+
 // A chapter that opens with "<GAME>" or "<END>": the entry wipes to the plain backdrop
 // and the ready phase carries the tag out with a proper entry of the next scene.
 TEST(Tags, ChapterOpeningWithGameOrEnd) {

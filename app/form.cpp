@@ -6,11 +6,12 @@
 const char* const kGameVersion = TOWAREZE_VERSION;  // the project version, from the build
 
 TForm1::TForm1(plat::Host& h)
-    : host(h), G_Timer(h, 500), CG_Timer(h, 40), Play_Timer(h, 500), Koma_Timer(h, 100) {
+    : host(h), G_Timer(h, 500), CG_Timer(h, 40), Play_Timer(h, 500), Koma_Timer(h, 100), Skip_Timer(h, 80) {
   G_Timer.OnTimer = [this] { G_TimerTimer(); };
   Play_Timer.OnTimer = [this] { Play_TimerTimer(); };
   Koma_Timer.OnTimer = [this] { Koma_TimerTimer(); };
   CG_Timer.OnTimer = [this] { CG_TimerTimer(); };
+  Skip_Timer.OnTimer = [this] { Skip_TimerTimer(); };
   G_Timer.OnStoppedByErrors = [this] { SceneChangeFailed(); };
 
   Game_Btn1.Add(Start_Btn1);
@@ -60,9 +61,18 @@ std::vector<plat::MenuItem*> TForm1::MenuBar() {
 void TForm1::Create() {
   host.SetScreen(&ImageBa);
   host.BindMenu(MenuBar());
-  host.events.mouseDown = [this](plat::MouseButton b, int x, int y) { ImageBaMouseDown(b, x, y); };
+  host.events.mouseDown = [this](plat::MouseButton b, int x, int y) {
+    if (b == plat::MouseButton::Right) SkipHold(false, true);
+    ImageBaMouseDown(b, x, y);
+  };
   host.events.mouseMove = [this](int x, int y) { ImageBaMouseMove(x, y); };
-  host.events.mouseUp = [this](plat::MouseButton b, int x, int y) { ImageBaMouseUp(b, x, y); };
+  host.events.mouseUp = [this](plat::MouseButton b, int x, int y) {
+    if (b == plat::MouseButton::Right) SkipHold(false, false);
+    ImageBaMouseUp(b, x, y);
+  };
+  host.events.keyDown = [this](plat::Key k) { KeyDown(k); };
+  host.events.keyUp = [this](plat::Key k) { KeyUp(k); };
+  host.events.wheel = [this](int notches) { WheelTurned(notches); };
   host.events.close = [this] { FormClose(); };
   host.DeliverCreate([this] { FormCreate(); },
                      [this] {
@@ -109,7 +119,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() {
   // Stop every timer: the pack and pictures are released here, and no tick may follow.
-  for (plat::Timer* t : {&G_Timer, &CG_Timer, &Play_Timer, &Koma_Timer})
+  for (plat::Timer* t : {&G_Timer, &CG_Timer, &Play_Timer, &Koma_Timer, &Skip_Timer})
     if (t->Enabled()) t->SetEnabled(false);
   if (Tag != 0) return;
   AssetPack.reset();

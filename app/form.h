@@ -2,7 +2,8 @@
 // arrays, and every operation of the game is one of its methods. Each layer defines its
 // methods in its own files:
 //   app/    form.cpp (creation, close, menu commands), scene.cpp (scene controller),
-//           pointer.cpp (pointer input, hit areas, button looks)
+//           pointer.cpp (pointer input, hit areas, button looks), keys.cpp (page keys,
+//           the wheel and skipping pages already read)
 //   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
 //           panels), text_style.cpp, sound.cpp
 //   story/  title.cpp (logo, heroine choice, ending)
@@ -13,6 +14,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "gfx/pack_layout.h"
@@ -134,6 +136,22 @@ class TForm1 {
   };
   static Point ThumbPos(int n, int where);
 
+  // ---- app/keys.cpp: page keys, the wheel, and skipping pages already read
+  void KeyDown(plat::Key key);
+  void KeyUp(plat::Key key);
+  void WheelTurned(int notches);
+  void SkipHold(bool ctrl, bool held);
+  void PressPageButton();
+  void SkipContinue();
+  void Skip_TimerTimer();
+  void SkipPageShown(uint16_t firstLine);
+  void SkipPictureShown(uint16_t tagLine);
+  void SkipSceneEnter();
+  void SkipSceneReady();
+  void StopSkip();
+  void DrawSkipMark();
+  void HideSkipMark();
+
   // ---- gfx/pack.cpp: the asset pack and the drawing primitives
   void OpenAssets();
   void LoadScreen(int32_t offset);
@@ -210,6 +228,7 @@ class TForm1 {
   plat::Timer CG_Timer;
   plat::Timer Play_Timer;
   plat::Timer Koma_Timer;
+  plat::Timer Skip_Timer;  // the pause before a page already read turns by itself
 
   // The menu tree (captions, tags and checks as designed; FormCreate hides some).
   plat::MenuItem Game_Btn1{QStringLiteral("GAME")};
@@ -261,6 +280,18 @@ class TForm1 {
   // The turn-order draw and the computer's choices; re-seeded from the time of day
   // before every draw, so each run plays differently.
   ClockSeededRandom Random{[this] { return host.TimeOfDayMs(); }};
+
+  // ---- what has been read, for the running program only: the script lines that began a
+  // page or held a picture tag when they were shown. Line numbers stay the same when a
+  // route is read again from the title; reading the script anew forgets them.
+  std::set<uint16_t> ReadLines;
+  bool SkipCtrlHeld = false;   // Ctrl held
+  bool SkipRightHeld = false;  // the right mouse button held
+  bool Skipping = false;       // read pages turn by themselves
+  bool PageWasRead = false;    // the page on the screen had been read before
+  bool PictureWasRead = false; // the picture being shown had been seen from its tag before
+  bool SkipMarkShown = false;
+  plat::Bitmap SkipMarkUnder;  // the screen under the skip mark
 
   // ---- assets: made by OpenAssets and LoadScript, released at close
   std::unique_ptr<plat::ReadStream> AssetPack;

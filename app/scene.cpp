@@ -15,6 +15,7 @@ void TForm1::G_TimerTimer() {
 }
 
 void TForm1::SceneEnter(int32_t scene) {
+  SkipSceneEnter();
   switch (scene) {
     case scBoot:
       ShowBootAndTitle();
@@ -90,6 +91,7 @@ void TForm1::SceneReady(int32_t scene) {
     default:
       break;
   }
+  SkipSceneReady();
 }
 
 // G_Timer was stopped because the entry or the ready phase of a scene failed twice in a

@@ -1,7 +1,7 @@
 // The host: what the game's window class needs from the desktop it runs on. Two hosts
 // implement it: QtHost (the real window) and SimHost (a virtual clock for tests).
 //
-// Every game event (window creation, timer tick, pointer event, menu click) is run
+// Every game event (window creation, timer tick, pointer, key or wheel event, menu click) is run
 // through Deliver(), the one error boundary: an error thrown by game code shows its
 // text in one message box and ends that event; the program goes on. While a message box
 // is open no game event is delivered, so a handler never runs inside another.
@@ -23,6 +23,8 @@ class Timer;
 
 enum class Cursor { Default, HandPoint };
 enum class MouseButton { Left, Right, Middle };
+// The keys the game listens to; the hosts report no other key.
+enum class Key { Enter, Space, Right, Control };
 
 // What the window reports to the game; the game sets these before the host runs.
 struct WindowEvents {
@@ -30,6 +32,11 @@ struct WindowEvents {
   std::function<void(int x, int y)> mouseMove;
   std::function<void(MouseButton, int x, int y)> mouseUp;
   std::function<void()> close;        // the window is closing (FormClose)
+  // A key pressed or let go (held keys repeat nothing: only the first press comes).
+  std::function<void(Key)> keyDown;
+  std::function<void(Key)> keyUp;
+  // The wheel turned by whole notches: positive towards the player (down), negative away.
+  std::function<void(int notches)> wheel;
 };
 
 class Host {

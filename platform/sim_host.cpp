@@ -120,6 +120,27 @@ void SimHost::Release(int x, int y, MouseButton b) {
   if (!InEvent()) Advance(0);
 }
 
+void SimHost::KeyDown(Key k) {
+  ScheduleAt(now_, [this, k] {
+    if (events.keyDown) Deliver([&] { events.keyDown(k); });
+  });
+  if (!InEvent()) Advance(0);
+}
+
+void SimHost::KeyUp(Key k) {
+  ScheduleAt(now_, [this, k] {
+    if (events.keyUp) Deliver([&] { events.keyUp(k); });
+  });
+  if (!InEvent()) Advance(0);
+}
+
+void SimHost::Wheel(int notches) {
+  ScheduleAt(now_, [this, notches] {
+    if (events.wheel) Deliver([&] { events.wheel(notches); });
+  });
+  if (!InEvent()) Advance(0);
+}
+
 bool SimHost::ClickMenu(MenuItem& item) {
   if (closed_ || !item.Reachable() || !item.OnClick) return false;
   MenuItem* m = &item;

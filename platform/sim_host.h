@@ -53,6 +53,10 @@ class SimHost : public Host {
   void Move(int x, int y);
   void Release(int x, int y, MouseButton b = MouseButton::Left);
   void Click(int x, int y) { Press(x, y); Release(x, y); }
+  void KeyDown(Key k);
+  void KeyUp(Key k);
+  void Tap(Key k) { KeyDown(k); KeyUp(k); }
+  void Wheel(int notches);
   void ScheduleAt(uint64_t atMs, std::function<void()> event);
   // A menu click as the player can make it: ignored for hidden or disabled items.
   bool ClickMenu(MenuItem& item);

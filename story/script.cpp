@@ -87,6 +87,7 @@ void TForm1::RunTag(int tag) {
       if (n != 1 && n != 2)
         throw std::runtime_error("'" + plat::FromShiftJis(param).toStdString() + "' is not a picture number (1 or 2)");
       State.PictureNo = n;
+      SkipPictureShown(static_cast<uint16_t>(State.ScriptCursor - 1));  // the tag's line
       State.ScriptCursor = CursorAt(long(State.ScriptCursor) + 1);
       if (State.PictureSeen[n] == 0) State.PictureSeen[n] = 1;
       State.Scene = scPicture;
@@ -115,6 +116,7 @@ void TForm1::RunTag(int tag) {
 void TForm1::ShowPage() {
   if (State.ScriptCursor == 0) State.ScriptCursor = FindLabel(State.Chapter);
   const long cursor = State.ScriptCursor;
+  HideSkipMark();
   const int tag = TagIndex(ScriptLines->Get(cursor));
   if (tag > 0) {
     RunTag(tag);
@@ -139,6 +141,7 @@ void TForm1::ShowPage() {
     if (TagIndex(ScriptLines->Get(cursor + drawn)) > 0 || drawn == 3) break;
   }
   State.ScriptCursor = CursorAt(cursor + drawn);
+  SkipPageShown(static_cast<uint16_t>(cursor));
 }
 
 void TForm1::DrawMessageWindow() {

@@ -1,0 +1,318 @@
+// Page keys, the wheel and skipping pages already read, on the virtual clock: first on a
+// small script of flat colours, then on the game's own story after a lost match.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/form.h"
+#include "platform/sim_host.h"
+#include "tests/story/story_fixture.h"
+
+namespace {
+
+using plat::Key;
+using story_test::Colour;
+using story_test::Dark;
+using story_test::Lines;
+
+// Three pages, a "<CG2>" wipe, a page, the tall picture, a page and the match.
+const Lines kScript = {"*rinoha_0", "<B>", "0", "a1", "a2", "a3", "b1", "<CG2>", "c1", "<CG>", "1", "d1", "<GAME>"};
+constexpr uint16_t kPage1 = 3, kPage2 = 6, kPage3 = 8, kPage4 = 11;
+
+int Clicks(const plat::SimHost& host) {
+  int n = 0;
+  for (const auto& s : host.sounds) n += s.path.size() >= 8 && s.path.compare(s.path.size() - 8, 8, "re_1.wav") == 0;
+  return n;
+}
+
+struct KeysTest : ::testing::Test {
+  story_test::StoryGame g{kScript};
+  TForm1& F() { return g.F(); }
+  plat::SimHost& H() { return g.H(); }
+  void Begin() { g.Begin(); }
+  // Reads the whole chapter by clicks, cutting the picture short: every page is read.
+  void ReadToTheMatch() {
+    Begin();
+    for (int i = 0; i < 20 && F().State.Scene != scMatchSetup; ++i) {
+      if (F().State.Scene == scPicture)
+        H().Click(320, 240);
+      else
+        g.NextPage();
+      g.Settle();
+    }
+    ASSERT_EQ(F().State.Scene, scMatchSetup);
+  }
+  // Advances in small steps until `done` holds or `ms` pass; false when it never held.
+  bool RunUntil(const std::function<bool()>& done, uint64_t ms) {
+    for (uint64_t t = 0; t < ms; t += 5) {
+      if (done()) return true;
+      H().Advance(5);
+    }
+    return done();
+  }
+  bool MarkShown() { return F().ImageBa.Pixel(31, 389) == 0xFFFFFF; }
+};
+
+TEST_F(KeysTest, PageKeysAndTheWheelAreAPressAndReleaseOnThePageButton) {
+  struct Case {
+    const char* name;
+    std::function<void(plat::SimHost&)> input;
+    bool turns;
+  };
+  const Case cases[] = {
+      {"Enter", [](plat::SimHost& h) { h.Tap(Key::Enter); }, true},
+      {"Space", [](plat::SimHost& h) { h.Tap(Key::Space); }, true},
+      {"Right", [](plat::SimHost& h) { h.Tap(Key::Right); }, true},
+      {"wheel down", [](plat::SimHost& h) { h.Wheel(1); }, true},
+      {"wheel down far", [](plat::SimHost& h) { h.Wheel(3); }, true},  // still one page
+      {"wheel up", [](plat::SimHost& h) { h.Wheel(-1); }, false},
+      {"Ctrl", [](plat::SimHost& h) { h.Tap(Key::Control); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin();
+    H().sounds.clear();
+    ASSERT_EQ(F().State.ScriptCursor, kPage2);
+    c.input(H());
+    EXPECT_EQ(F().State.ScriptCursor, c.turns ? kPage2 + 1 : kPage2);
+    EXPECT_EQ(Clicks(H()), c.turns ? 1 : 0);
+    EXPECT_EQ(F().State.HitCode, 0);
+    if (c.turns) g.ExpectPage({QStringLiteral("b1")});
+  }
+}
+
+TEST_F(KeysTest, KeysDoNothingWhileTheButtonIsBusyOrOnAnyOtherScreen) {
+  Begin();
+  g.NextPage();  // the second page, before "<CG2>"
+  g.NextPage();  // the wipe of "<CG2>" starts
+  ASSERT_TRUE(F().G_Timer.Enabled());
+  const uint16_t cursor = F().State.ScriptCursor;
+  H().sounds.clear();
+  H().Tap(Key::Enter);
+  H().Wheel(1);
+  EXPECT_EQ(F().State.ScriptCursor, cursor);
+  EXPECT_TRUE(H().sounds.empty());
+  g.Settle();
+
+  // A pointer press held on the button owns it: a key neither turns nor clears it.
+  H().Press(560, 445);
+  H().Tap(Key::Space);
+  EXPECT_EQ(F().State.HitCode, hcNextPage);
+  EXPECT_EQ(F().State.ScriptCursor, kPage3 + 1);
+  H().Release(560, 445);
+  EXPECT_EQ(F().State.Scene, scPicture);
+
+  // The scrolling picture, the title, the turn-order choice and the match set-up: no key
+  // changes the screen, the scene or makes a sound.
+  auto unchanged = [&](const char* where) {
+    SCOPED_TRACE(where);
+    const QImage before = F().ImageBa.Image().copy();
+    const int scene = F().State.Scene;
+    H().sounds.clear();
+    for (Key k : {Key::Enter, Key::Space, Key::Right, Key::Control}) H().Tap(k);
+    H().Wheel(1);
+    EXPECT_EQ(F().State.Scene, scene);
+    EXPECT_TRUE(H().sounds.empty());
+    if (scene != scPicture) {
+      EXPECT_TRUE(F().ImageBa.Image() == before);
+    }
+  };
+  g.Settle();
+  H().Advance(200);
+  ASSERT_TRUE(F().CG_Timer.Enabled());
+  unchanged("picture");
+  EXPECT_TRUE(F().CG_Timer.Enabled());  // the scroll goes on
+  H().Click(320, 240);
+  g.Settle();
+  F().SetScene(scTitle, rtNone);
+  g.Settle();
+  unchanged("title");
+  F().NewGame(1);
+  g.Settle();
+  unchanged("order choice");
+  F().SetScene(scMatchSetup, rtHeroine);
+  g.Settle();
+  unchanged("match set-up");
+}
+
+TEST_F(KeysTest, NothingIsSkippedOnAFirstReading) {
+  Begin();
+  H().sounds.clear();
+  const QImage page = F().ImageBa.Image().copy();
+  H().KeyDown(Key::Control);
+  H().Press(300, 200, plat::MouseButton::Right);
+  H().Advance(2000);
+  EXPECT_EQ(F().State.ScriptCursor, kPage2);
+  EXPECT_TRUE(H().sounds.empty());
+  EXPECT_FALSE(F().Skipping);
+  EXPECT_TRUE(F().ImageBa.Image() == page) << "no mark, nothing drawn";
+  // Turning on by hand with Ctrl still held reaches only unread pages: still no skip.
+  g.NextPage();
+  H().Advance(2000);
+  EXPECT_EQ(F().State.ScriptCursor, kPage2 + 1);
+}
+
+TEST_F(KeysTest, ASecondReadingSkipsThroughWipesAndThePictureToTheMatch) {
+  ReadToTheMatch();
+  Begin();
+  H().sounds.clear();
+  g.ExpectPage({QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3")});
+  H().KeyDown(Key::Control);
+  EXPECT_TRUE(F().Skipping);
+  EXPECT_TRUE(MarkShown());
+  // The page stays for 80 ms, then turns as the page button turns it.
+  H().Advance(79);
+  EXPECT_EQ(F().State.ScriptCursor, kPage2);
+  H().Advance(1);
+  EXPECT_EQ(F().State.ScriptCursor, kPage2 + 1);
+  EXPECT_EQ(Clicks(H()), 1);
+  EXPECT_TRUE(MarkShown());
+  bool sawPicture = false;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        sawPicture = sawPicture || F().State.Scene == scPicture;
+        return F().State.Scene == scMatchSetup && !F().G_Timer.Enabled();
+      },
+      20000));
+  EXPECT_TRUE(sawPicture);
+  EXPECT_EQ(Clicks(H()), 4);  // four pages turned; the picture was cut short silently
+  EXPECT_FALSE(F().Skipping);
+  EXPECT_FALSE(F().Skip_Timer.Enabled());
+  EXPECT_TRUE(H().messages.empty());
+}
+
+TEST_F(KeysTest, AnUnreadPageStopsTheSkipAndTakesTheMarkAway) {
+  Begin();
+  g.NextPage();  // pages 1 and 2 are read; page 3 is not
+  Begin();
+  H().Press(300, 200, plat::MouseButton::Right);
+  ASSERT_TRUE(RunUntil([&] { return !F().Skipping; }, 10000));
+  EXPECT_EQ(F().State.Scene, scStory);
+  EXPECT_EQ(F().State.ScriptCursor, kPage3 + 1);
+  g.ExpectPage({QStringLiteral("c1")});  // the whole window as a first reading draws it
+  H().Advance(2000);
+  EXPECT_EQ(F().State.ScriptCursor, kPage3 + 1);
+  // A fresh hold does not skip an unread page either.
+  H().Release(300, 200, plat::MouseButton::Right);
+  H().Press(300, 200, plat::MouseButton::Right);
+  H().Advance(500);
+  EXPECT_EQ(F().State.ScriptCursor, kPage3 + 1);
+}
+
+TEST_F(KeysTest, LettingGoStopsOnTheNextPage) {
+  ReadToTheMatch();
+  struct Case {
+    const char* name;
+    std::function<void(plat::SimHost&)> hold, letGo;
+  };
+  const Case cases[] = {
+      {"Ctrl", [](plat::SimHost& h) { h.KeyDown(Key::Control); }, [](plat::SimHost& h) { h.KeyUp(Key::Control); }},
+      {"right button", [](plat::SimHost& h) { h.Press(9, 9, plat::MouseButton::Right); },
+       [](plat::SimHost& h) { h.Release(9, 9, plat::MouseButton::Right); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin();
+    c.hold(H());
+    H().Advance(80);
+    ASSERT_EQ(F().State.ScriptCursor, kPage2 + 1);
+    c.letGo(H());
+    EXPECT_FALSE(F().Skipping);
+    g.ExpectPage({QStringLiteral("b1")});  // the mark is gone, the page as it was drawn
+    H().Advance(2000);
+    EXPECT_EQ(F().State.ScriptCursor, kPage2 + 1);
+  }
+  // Both held: letting go of one keeps the skip going.
+  Begin();
+  H().KeyDown(Key::Control);
+  H().Press(9, 9, plat::MouseButton::Right);
+  H().KeyUp(Key::Control);
+  H().Advance(80);
+  EXPECT_EQ(F().State.ScriptCursor, kPage2 + 1);
+  EXPECT_TRUE(F().Skipping);
+}
+
+TEST_F(KeysTest, ReadingTheScriptAnewForgetsWhatWasRead) {
+  ReadToTheMatch();
+  F().TEXT1Click();
+  Begin();
+  H().KeyDown(Key::Control);
+  H().Advance(500);
+  EXPECT_EQ(F().State.ScriptCursor, kPage2);
+  EXPECT_FALSE(F().Skipping);
+}
+
+// The game's own story: lose the first match, then hold Ctrl from the first page of the
+// second reading and touch nothing else.
+class SkipAfterALoss : public ::testing::TestWithParam<int> {
+ protected:
+  SkipAfterALoss() : host(TOWAREZE_BUILD_DIR), form(host) { form.Create(); }
+
+  void Settle() {
+    for (int i = 0; i < 2000; ++i) {
+      if (!form.G_Timer.Enabled() && !form.Koma_Timer.Enabled() && !form.Play_Timer.Enabled()) return;
+      host.Advance(50);
+    }
+    FAIL() << "the game never waited for the player (scene " << form.State.Scene << ")";
+  }
+  // From the title to the heroine's first page.
+  void StartStory(int heroine) {
+    ASSERT_EQ(form.State.Scene, scTitle);
+    host.Click(300, 237);
+    Settle();
+    host.Click(395, 256);  // the player moves first
+    Settle();
+    host.Move(heroine == 0 ? 215 : 425, 225);
+    host.Click(heroine == 0 ? 215 : 425, 225);
+    Settle();
+    ASSERT_EQ(form.State.Scene, scStory);
+  }
+  static int Cell(int n, int origin) { return origin + 51 * (n - 1) + 25; }
+
+  plat::SimHost host;
+  TForm1 form;
+};
+
+TEST_P(SkipAfterALoss, HoldingCtrlReachesTheMatchAgain) {
+  const int heroine = GetParam();
+  ASSERT_EQ(form.Tag, 0) << "the game's data is missing from the build folder";
+  Settle();
+  StartStory(heroine);
+  // First reading: Ctrl held does nothing.
+  const uint16_t first = form.State.ScriptCursor;
+  host.KeyDown(Key::Control);
+  host.Advance(1000);
+  EXPECT_EQ(form.State.ScriptCursor, first);
+  host.KeyUp(Key::Control);
+  for (int step = 0; step < 500 && form.State.Scene != scMatchSetup; ++step) {
+    if (form.State.Scene == scPicture)
+      host.Click(320, 240);
+    else
+      host.Click(560, 445);
+    Settle();
+  }
+  ASSERT_EQ(form.State.Scene, scMatchSetup);
+  host.Move(Cell(3, 14), Cell(4, 36));
+  host.Click(Cell(3, 14), Cell(4, 36));  // a colour; the player moves first
+  Settle();
+  ASSERT_EQ(form.State.Scene, scMatch);
+  form.W_Btn1Click(form.L_Btn1);  // "負け"
+  for (int i = 0; i < 200 && form.State.Scene != scTitle; ++i) host.Advance(50);
+  Settle();
+  ASSERT_EQ(form.State.Scene, scTitle);
+
+  StartStory(heroine);
+  const uint64_t start = host.NowMs();
+  host.KeyDown(Key::Control);
+  for (int i = 0; i < 120000 && !(form.State.Scene == scMatchSetup && !form.G_Timer.Enabled()); ++i) host.Advance(10);
+  EXPECT_EQ(form.State.Scene, scMatchSetup);
+  EXPECT_FALSE(form.Skipping);
+  EXPECT_TRUE(host.messages.empty());
+  RecordProperty("skip_ms", std::to_string(host.NowMs() - start));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothHeroines, SkipAfterALoss, ::testing::Values(0, 1));
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "platform/menu.h"
@@ -31,6 +33,7 @@ class ScreenWidget : public QWidget {
     setFixedSize(640, 480);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);  // the page keys and Ctrl come to the game screen
   }
   Bitmap* screen = nullptr;
   bool screenVisible = true;
@@ -51,6 +54,22 @@ class ScreenWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override { Forward(1, e); }
   void mouseReleaseEvent(QMouseEvent* e) override { Forward(2, e); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Forward(0, e); }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (!host_->OnKey(true, e->key(), e->isAutoRepeat())) QWidget::keyPressEvent(e);
+  }
+  void keyReleaseEvent(QKeyEvent* e) override {
+    if (!host_->OnKey(false, e->key(), e->isAutoRepeat())) QWidget::keyReleaseEvent(e);
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    host_->OnWheel(e->angleDelta().y());
+    e->accept();
+  }
+  void focusOutEvent(QFocusEvent* e) override {
+    host_->OnFocusLost();
+    QWidget::focusOutEvent(e);
+  }
+  // Tab has nothing to move the focus to: the screen keeps it.
+  bool focusNextPrevChild(bool) override { return false; }
 
  private:
   void Forward(int kind, QMouseEvent* e) {
@@ -228,9 +247,82 @@ void QtHost::OnMouse(int kind, Qt::MouseButton b, int x, int y) {
   const MouseButton mb = b == Qt::RightButton ? MouseButton::Right
                          : b == Qt::MiddleButton ? MouseButton::Middle
                                                  : MouseButton::Left;
+  lastX_ = x;
+  lastY_ = y;
+  if (mb == MouseButton::Right && kind != 1) rightDown_ = kind == 0;
   if (kind == 0 && events.mouseDown) Deliver([&] { events.mouseDown(mb, x, y); });
   if (kind == 1 && events.mouseMove) Deliver([&] { events.mouseMove(x, y); });
   if (kind == 2 && events.mouseUp) Deliver([&] { events.mouseUp(mb, x, y); });
+  view_->update();
+}
+
+bool QtHost::OnKey(bool down, int qtKey, bool autoRepeat) {
+  Key k;
+  switch (qtKey) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      k = Key::Enter;
+      break;
+    case Qt::Key_Space:
+      k = Key::Space;
+      break;
+    case Qt::Key_Right:
+      k = Key::Right;
+      break;
+    case Qt::Key_Control:
+      k = Key::Control;
+      break;
+    default:
+      return false;  // the game does nothing with any other key
+  }
+  // A held key's repeats are not new presses.
+  if (autoRepeat || modal_ || closed_) return true;
+  if (k == Key::Control) {
+    if (ctrlDown_ == down) return true;  // a let-go already given when the focus went
+    ctrlDown_ = down;
+  }
+  const auto& handler = down ? events.keyDown : events.keyUp;
+  if (handler) Deliver([&] { handler(k); });
+  view_->update();
+  return true;
+}
+
+void QtHost::OnWheel(int angleY) {
+  if (modal_ || closed_) {
+    wheelRest_ = 0;
+    return;
+  }
+  // 120 units are one notch; finer wheels add up to whole notches. Qt counts away from
+  // the player as positive, the game towards the player.
+  wheelRest_ += angleY;
+  const int notches = wheelRest_ / 120;
+  if (notches == 0) return;
+  wheelRest_ -= notches * 120;
+  if (events.wheel) Deliver([&] { events.wheel(-notches); });
+  view_->update();
+}
+
+void QtHost::OnFocusLost() {
+  // The let-go of Ctrl or the right button may never reach a window that lost the focus
+  // (to another window or to a message box): the game is told they were let go now, or,
+  // while a message box is open, as soon as it closes.
+  if (closed_) return;
+  releaseCtrl_ = releaseCtrl_ || ctrlDown_;
+  releaseRight_ = releaseRight_ || rightDown_;
+  ctrlDown_ = false;
+  rightDown_ = false;
+  if (!modal_ && !InEvent()) DeliverReleases();
+}
+
+void QtHost::DeliverReleases() {
+  if (releaseCtrl_) {
+    releaseCtrl_ = false;
+    if (events.keyUp) Deliver([&] { events.keyUp(Key::Control); });
+  }
+  if (releaseRight_) {
+    releaseRight_ = false;
+    if (events.mouseUp) Deliver([&] { events.mouseUp(MouseButton::Right, lastX_, lastY_); });
+  }
   view_->update();
 }
 
@@ -271,6 +363,7 @@ void QtHost::Tick(Timer* t) {
 
 void QtHost::FlushPendingTicks() {
   if (modal_) return;
+  if (releaseCtrl_ || releaseRight_) DeliverReleases();
   const QSet<Timer*> due = pending_;
   pending_.clear();
   for (Timer* t : due)
@@ -337,6 +430,7 @@ void QtHost::Show() {
     window_->move(avail.center() - window_->rect().center());
   }
   window_->show();
+  view_->setFocus();
 }
 
 }  // namespace plat

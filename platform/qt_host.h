@@ -63,6 +63,10 @@ class QtHost : public QObject, public Host {
   // Called by the window.
   void OnCloseRequested();
   void OnMouse(int kind, Qt::MouseButton b, int x, int y);
+  // A key pressed or let go; false for a key the game does not know (left to Qt).
+  bool OnKey(bool down, int qtKey, bool autoRepeat);
+  void OnWheel(int angleY);
+  void OnFocusLost();
 
  private:
   void Tick(Timer* t);
@@ -70,6 +74,7 @@ class QtHost : public QObject, public Host {
   void SyncAction(MenuItem& item);
   void AddMenuItem(QMenu* parentMenu, MenuItem* item);
   void Modal(const std::function<void()>& show);
+  void DeliverReleases();
 
   QMainWindow* window_ = nullptr;
   ScreenWidget* view_ = nullptr;
@@ -80,6 +85,12 @@ class QtHost : public QObject, public Host {
   Cursor cursor_ = Cursor::Default;
   bool modal_ = false;
   QRect surfaceClip_;
+  bool ctrlDown_ = false;   // Ctrl and the right button as last told to the game
+  bool rightDown_ = false;
+  bool releaseCtrl_ = false;  // let-goes owed to the game once a message box closes
+  bool releaseRight_ = false;
+  int lastX_ = 0, lastY_ = 0;
+  int wheelRest_ = 0;       // wheel units short of a whole notch
   QThread* soundThread_ = nullptr;
   SoundWorker* sound_ = nullptr;
 };

@@ -1,5 +1,6 @@
-// The real host under offscreen Qt: the window's size, timers on QTimer, and the error
-// boundary with a real (automatically dismissed) message box.
+// The real host under offscreen Qt: the window's size, timers on QTimer, the error
+// boundary with a real (automatically dismissed) message box, and the keys and wheel it
+// passes to the game.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,7 +8,10 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/qt_host.h"
@@ -78,3 +82,89 @@ TEST(QtHost, AFailingTickShowsOneBoxAndATickDueMeanwhileComesOnceAfterIt) {
 }
 
 }  // namespace
+
+// What the game was told, in order.
+struct InputLog {
+  explicit InputLog(plat::QtHost& host) {
+    auto name = [](plat::Key k) {
+      switch (k) {
+        case plat::Key::Enter: return "Enter";
+        case plat::Key::Space: return "Space";
+        case plat::Key::Right: return "Right";
+        case plat::Key::Control: return "Ctrl";
+      }
+      return "?";
+    };
+    host.events.keyDown = [this, name](plat::Key k) { lines.push_back(std::string("down ") + name(k)); };
+    host.events.keyUp = [this, name](plat::Key k) { lines.push_back(std::string("up ") + name(k)); };
+    host.events.wheel = [this](int n) { lines.push_back("wheel " + std::to_string(n)); };
+    host.events.mouseDown = [this](plat::MouseButton b, int, int) {
+      if (b == plat::MouseButton::Right) lines.push_back("down right button");
+    };
+    host.events.mouseUp = [this](plat::MouseButton b, int, int) {
+      if (b == plat::MouseButton::Right) lines.push_back("up right button");
+    };
+  }
+  std::vector<std::string> lines;
+};
+
+void SendWheel(QWidget* view, int angleY) {
+  QWheelEvent e(QPointF(100, 100), view->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, angleY), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &e);
+}
+
+TEST(QtHost, ThePageKeysCtrlAndTheWheelReachTheGameAndNoOtherKey) {
+  plat::QtHost host(QStringLiteral("test"));
+  plat::Bitmap screen(640, 480);
+  host.SetScreen(&screen);
+  host.Show();
+  QWidget* view = host.ScreenView();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.Window()));
+  EXPECT_TRUE(view->hasFocus());
+  InputLog log(host);
+  for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Right, Qt::Key_Left, Qt::Key_Escape,
+                    Qt::Key_A, Qt::Key_Tab, Qt::Key_Alt, Qt::Key_F10})
+    QTest::keyClick(view, k);
+  EXPECT_TRUE(view->hasFocus()) << "Tab moves the focus nowhere";
+  QTest::keyPress(view, Qt::Key_Control);
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, QString(), true);
+  QApplication::sendEvent(view, &repeat);  // a held key's repeat is no new press
+  QTest::keyRelease(view, Qt::Key_Control);
+  SendWheel(view, -60);  // half a notch towards the player: nothing yet
+  SendWheel(view, -60);
+  SendWheel(view, -240);
+  SendWheel(view, 120);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"down Enter", "up Enter", "down Enter", "up Enter", "down Space",
+                                                 "up Space", "down Right", "up Right", "down Ctrl", "up Ctrl",
+                                                 "wheel 1", "wheel 2", "wheel -1"}));
+}
+
+TEST(QtHost, CtrlAndTheRightButtonAreLetGoWhenAMessageBoxTakesTheFocus) {
+  plat::QtHost host(QStringLiteral("test"));
+  plat::Bitmap screen(640, 480);
+  host.SetScreen(&screen);
+  host.Show();
+  QWidget* view = host.ScreenView();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.Window()));
+  InputLog log(host);
+  QTest::keyPress(view, Qt::Key_Control);
+  QTest::mousePress(view, Qt::RightButton, {}, QPoint(50, 50));
+  BoxCloser closer(100);
+  plat::Timer t(host, 10);
+  t.OnTimer = [&] {
+    t.SetEnabled(false);
+    log.lines.push_back("box");
+    host.ShowMessage(QStringLiteral("x"));
+    log.lines.push_back("box closed");
+  };
+  t.SetEnabled(true);
+  QTRY_COMPARE_WITH_TIMEOUT(log.lines.size(), size_t(6), 3000);
+  QTest::qWait(50);
+  // The let-goes come after the box, never inside the handler that showed it, and once.
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"down Ctrl", "down right button", "box", "box closed", "up Ctrl",
+                                                 "up right button"}));
+  QTest::keyRelease(view, Qt::Key_Control);
+  QTest::qWait(20);
+  EXPECT_EQ(log.lines.size(), 6u) << "the real let-go of Ctrl is not told twice";
+}

@@ -1,0 +1,118 @@
+// Real keys and wheel turns on the real window (offscreen Qt): they turn story pages as
+// the page button does and change nothing on the title; Ctrl held on a second reading
+// turns the read pages by itself up to the first page not read.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTest>
+#include <QWheelEvent>
+#include <functional>
+
+#include "app/form.h"
+#include "platform/qt_host.h"
+#include "tests/support/qt_game.h"
+
+namespace {
+
+fixture::PackRecipe FivePages() {
+  fixture::PackRecipe recipe;
+  recipe.script = "*rinoha_0\r\n<B>\r\n0\r\n";
+  for (int i = 1; i <= 5; ++i) recipe.script += "page " + std::to_string(i) + "\r\n<CG2>\r\n";
+  recipe.script += "last\r\n<GAME>\r\n";
+  return recipe;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+class QtKeysTest : public ::testing::Test {
+ protected:
+  fixture::QtGame game_{FivePages()};
+  plat::QtHost* const host_ = game_.host.get();
+  TForm1& F() { return *game_.form; }
+  QWidget* View() { return host_->ScreenView(); }
+  bool Ready() { return !F().G_Timer.Enabled(); }
+  QImage Shown() { return View()->grab().toImage(); }
+  void Wheel(int angleY) {
+    QWheelEvent e(QPointF(300, 200), View()->mapToGlobal(QPointF(300, 200)), QPoint(), QPoint(0, angleY), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(View(), &e);
+  }
+  // Enters the first heroine's chapter 0, as her pick does, and waits for its first page.
+  void BeginStory() {
+    F().State.Heroine = 0;
+    F().State.Chapter = 0;
+    F().State.ScriptCursor = 0;
+    F().SetScene(scStory, rtHeroine);
+    ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scStory && Ready(); }, 5000));
+  }
+};
+
+TEST_F(QtKeysTest, KeysAndTheWheelTurnPagesAndDoNothingOnTheTitle) {
+  ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host_->Window()));
+  const QImage title = Shown();
+  for (Qt::Key k : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Right, Qt::Key_Control, Qt::Key_A}) QTest::keyClick(View(), k);
+  Wheel(-120);
+  QTest::qWait(100);
+  EXPECT_EQ(F().State.Scene, scTitle);
+  EXPECT_TRUE(Shown() == title) << "a key on the title changes nothing";
+
+  BeginStory();
+  // Each page is followed by "<CG2>": one key turns to it, and the wipe that follows
+  // takes no key until the next page is ready.
+  uint16_t cursor = F().State.ScriptCursor;
+  auto turns = [&](const char* what, const std::function<void()>& input) {
+    SCOPED_TRACE(what);
+    input();
+    EXPECT_EQ(F().State.ScriptCursor, cursor + 1) << "the tag after the page is carried out";
+    input();  // during the wipe: dropped
+    EXPECT_EQ(F().State.ScriptCursor, cursor + 1);
+    ASSERT_TRUE(WaitFor([&] { return Ready(); }, 5000));
+    EXPECT_EQ(F().State.ScriptCursor, cursor + 2);  // the next page is shown
+    cursor = F().State.ScriptCursor;
+  };
+  turns("Enter", [&] { QTest::keyClick(View(), Qt::Key_Return); });
+  turns("Space", [&] { QTest::keyClick(View(), Qt::Key_Space); });
+  turns("Right", [&] { QTest::keyClick(View(), Qt::Key_Right); });
+  turns("wheel", [&] { Wheel(-120); });
+  const QImage page = Shown();
+  for (Qt::Key k : {Qt::Key_Left, Qt::Key_Escape, Qt::Key_A, Qt::Key_Backspace}) QTest::keyClick(View(), k);
+  Wheel(120);
+  QTest::qWait(50);
+  EXPECT_EQ(F().State.ScriptCursor, cursor);
+  EXPECT_TRUE(Shown() == page) << "no other key and no wheel turn away changes the page";
+}
+
+TEST_F(QtKeysTest, CtrlHeldOnASecondReadingTurnsTheReadPagesUpToTheFirstUnread) {
+  ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host_->Window()));
+  BeginStory();
+  const QImage first = Shown();
+  QTest::keyPress(View(), Qt::Key_Control);
+  QTest::qWait(300);
+  EXPECT_TRUE(Shown() == first) << "a first reading: nothing turns, no mark";
+  QTest::keyRelease(View(), Qt::Key_Control);
+  // Read two pages, then begin again and hold Ctrl: both turn by themselves, and the
+  // unread third page stops the skip.
+  QTest::keyClick(View(), Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return Ready(); }, 5000));
+  const uint16_t third = F().State.ScriptCursor + 2;  // past the tag and the third page
+  BeginStory();
+  QTest::keyPress(View(), Qt::Key_Control);
+  ASSERT_TRUE(WaitFor([&] { return F().State.ScriptCursor == third && Ready(); }, 10000));
+  QTest::qWait(300);
+  EXPECT_EQ(F().State.ScriptCursor, third);
+  EXPECT_FALSE(F().Skipping);
+  QTest::keyRelease(View(), Qt::Key_Control);
+}
+
+}  // namespace

@@ -28,10 +28,10 @@ namespace {
 constexpr int kPageX = 560, kPageY = 445;
 constexpr int kPictureX = 320, kPictureY = 240;
 
-// The skip mark: two white arrowheads, the text's colour, in the message window's left
-// margin (text starts at x 45) at the height of the first line.
+// The skip mark: two arrowheads like the page button's, in the game's warm coral, in the
+// message window's left margin (text starts at x 45) at the height of the first line.
 const plat::Rect kMark{29, 386, 41, 393};
-constexpr uint32_t kMarkColour = 0xFFFFFF;
+constexpr uint32_t kMarkColour = 0xF0866B;
 
 }  // namespace
 

@@ -52,7 +52,7 @@ struct KeysTest : ::testing::Test {
     }
     return done();
   }
-  bool MarkShown() { return F().ImageBa.Pixel(31, 389) == 0xFFFFFF; }
+  bool MarkShown() { return F().ImageBa.Pixel(31, 389) == 0xF0866B; }
 };
 
 TEST_F(KeysTest, PageKeysAndTheWheelAreAPressAndReleaseOnThePageButton) {

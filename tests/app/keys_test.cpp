@@ -270,6 +270,37 @@ class SkipAfterALoss : public ::testing::TestWithParam<int> {
     ASSERT_EQ(form.State.Scene, scStory);
   }
   static int Cell(int n, int origin) { return origin + 51 * (n - 1) + 25; }
+  // Every page by a click on the page button, every picture cut short, up to the match.
+  void ReadByClicks() {
+    for (int step = 0; step < 500 && form.State.Scene != scMatchSetup; ++step) {
+      host.Click(form.State.Scene == scPicture ? 320 : 560, form.State.Scene == scPicture ? 240 : 445);
+      Settle();
+    }
+    ASSERT_EQ(form.State.Scene, scMatchSetup);
+  }
+  // A colour, then the hidden result command ("勝ち" or "負け"), then what follows it.
+  void PlayMatch(plat::MenuItem& result) {
+    ASSERT_EQ(form.State.Scene, scMatchSetup);
+    host.Move(Cell(3, 14), Cell(4, 36));
+    host.Click(Cell(3, 14), Cell(4, 36));  // the player moves first
+    Settle();
+    ASSERT_EQ(form.State.Scene, scMatch);
+    form.W_Btn1Click(result);
+    for (int i = 0; i < 400 && (form.State.Scene == scMatch || form.State.Scene == scMatchLost); ++i)
+      host.Advance(50);
+    Settle();
+  }
+  // Holds Ctrl on a story page and touches nothing else until the match set-up is ready.
+  void SkipToTheMatch() {
+    ASSERT_EQ(form.State.Scene, scStory);
+    host.KeyDown(Key::Control);
+    for (int i = 0; i < 60000 && !(form.State.Scene == scMatchSetup && !form.G_Timer.Enabled()); ++i)
+      host.Advance(10);
+    EXPECT_EQ(form.State.Scene, scMatchSetup);
+    EXPECT_FALSE(form.Skipping);
+    EXPECT_TRUE(host.messages.empty());
+    host.KeyUp(Key::Control);
+  }
 
   plat::SimHost host;
   TForm1 form;
@@ -286,31 +317,29 @@ TEST_P(SkipAfterALoss, HoldingCtrlReachesTheMatchAgain) {
   host.Advance(1000);
   EXPECT_EQ(form.State.ScriptCursor, first);
   host.KeyUp(Key::Control);
-  for (int step = 0; step < 500 && form.State.Scene != scMatchSetup; ++step) {
-    if (form.State.Scene == scPicture)
-      host.Click(320, 240);
-    else
-      host.Click(560, 445);
-    Settle();
-  }
-  ASSERT_EQ(form.State.Scene, scMatchSetup);
-  host.Move(Cell(3, 14), Cell(4, 36));
-  host.Click(Cell(3, 14), Cell(4, 36));  // a colour; the player moves first
-  Settle();
-  ASSERT_EQ(form.State.Scene, scMatch);
-  form.W_Btn1Click(form.L_Btn1);  // "負け"
-  for (int i = 0; i < 200 && form.State.Scene != scTitle; ++i) host.Advance(50);
-  Settle();
+  ReadByClicks();
+  PlayMatch(form.L_Btn1);
   ASSERT_EQ(form.State.Scene, scTitle);
 
+  // Second reading: Ctrl from the first page, nothing else, up to the ready match set-up.
   StartStory(heroine);
   const uint64_t start = host.NowMs();
-  host.KeyDown(Key::Control);
-  for (int i = 0; i < 120000 && !(form.State.Scene == scMatchSetup && !form.G_Timer.Enabled()); ++i) host.Advance(10);
-  EXPECT_EQ(form.State.Scene, scMatchSetup);
-  EXPECT_FALSE(form.Skipping);
-  EXPECT_TRUE(host.messages.empty());
+  SkipToTheMatch();
   RecordProperty("skip_ms", std::to_string(host.NowMs() - start));
+
+  // The next chapter, read once and lost: after its first match is won again, a fresh
+  // hold of Ctrl skips it too, through its wipes and pictures.
+  PlayMatch(form.W_Btn1);
+  ASSERT_EQ(form.State.Scene, scStory);
+  ReadByClicks();
+  PlayMatch(form.L_Btn1);
+  StartStory(heroine);
+  SkipToTheMatch();
+  PlayMatch(form.W_Btn1);
+  ASSERT_EQ(form.State.Scene, scStory);
+  ASSERT_EQ(form.State.Chapter, 1);
+  SkipToTheMatch();
+  EXPECT_EQ(form.State.Chapter, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothHeroines, SkipAfterALoss, ::testing::Values(0, 1));

@@ -3,6 +3,7 @@
 // turns the read pages by itself up to the first page not read.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTest>
@@ -65,6 +66,8 @@ TEST_F(QtKeysTest, KeysAndTheWheelTurnPagesAndDoNothingOnTheTitle) {
   QTest::qWait(100);
   EXPECT_EQ(F().State.Scene, scTitle);
   EXPECT_TRUE(Shown() == title) << "a key on the title changes nothing";
+  for (QAction* a : host_->Window()->findChildren<QAction*>())
+    EXPECT_TRUE(a->shortcut().isEmpty()) << "the menu keeps no shortcuts: " << a->text().toStdString();
 
   BeginStory();
   // Each page is followed by "<CG2>": one key turns to it, and the wipe that follows

@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/menu.h"
 #include "platform/timer.h"
@@ -293,8 +294,9 @@ void QtHost::OnWheel(int angleY) {
     return;
   }
   // 120 units are one notch; finer wheels add up to whole notches. Qt counts away from
-  // the player as positive, the game towards the player.
-  wheelRest_ += angleY;
+  // the player as positive, the game towards the player. One event counts at most a
+  // hundred notches, so the sum cannot overflow.
+  wheelRest_ += std::clamp(angleY, -12000, 12000);
   const int notches = wheelRest_ / 120;
   if (notches == 0) return;
   wheelRest_ -= notches * 120;

@@ -30,63 +30,87 @@ struct Pictures {
   Bitmap from, to, band, strip;
 };
 
-// One frame of the vertical wipe: eight bands of 16 rows, level i on band i.
+// Row addresses fetched once, as the wipes fetch them: the blend and its memcpy
+// baseline both go through these plain pointers.
+struct Rows {
+  explicit Rows(Pictures& p) : to(480), from(480), band(16), strip(480) {
+    for (int y = 0; y < 480; ++y) {
+      to[size_t(y)] = p.to.ScanLine(y);
+      from[size_t(y)] = p.from.ScanLine(y);
+      strip[size_t(y)] = p.strip.ScanLine(y);
+    }
+    for (int r = 0; r < 16; ++r) band[size_t(r)] = p.band.ScanLine(r);
+  }
+  std::vector<const uint8_t*> to, from;
+  std::vector<uint8_t*> band, strip;
+};
+
+// One frame of the vertical wipe: eight bands of 16 rows, level i on band i (one call
+// per level, as the wipe makes it). Arg: the instruction set (0 portable, 1 SSE2, 2 AVX2).
 void BM_VerticalFrameBlend(benchmark::State& state) {
+  const auto isa = blend::Isa(state.range(0));
+  if (isa == blend::Isa::Avx2 && blend::BestIsa() != blend::Isa::Avx2) {
+    state.SkipWithError("no AVX2 here");
+    return;
+  }
   Pictures p;
+  Rows rows(p);
   const int top = 160;  // a frame with all eight bands inside the picture
   for (auto _ : state) {
-    for (int level = 0; level < 8; ++level)
-      for (int r = 0; r < 16; ++r) {
-        const int y = top + 16 * level + r;
-        blend::Row(p.band.ScanLine(r), p.to.ScanLine(y), p.from.ScanLine(y), 480, level);
-      }
+    for (int level = 0; level < 8; ++level) {
+      const int y = top + 16 * level;
+      blend::RowsWith(isa, rows.band.data(), 0, rows.to.data() + y, rows.from.data() + y, 0, 1920, 16, level);
+    }
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * 8 * 16 * 1920);
 }
-BENCHMARK(BM_VerticalFrameBlend);
+BENCHMARK(BM_VerticalFrameBlend)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_VerticalFrameCopy(benchmark::State& state) {
   Pictures p;
+  Rows rows(p);
   const int top = 160;
   for (auto _ : state) {
     for (int level = 0; level < 8; ++level)
-      for (int r = 0; r < 16; ++r) std::memcpy(p.band.ScanLine(r), p.to.ScanLine(top + 16 * level + r), 1920);
+      for (int r = 0; r < 16; ++r) std::memcpy(rows.band[size_t(r)], rows.to[size_t(top + 16 * level + r)], 1920);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * 8 * 16 * 1920);
 }
 BENCHMARK(BM_VerticalFrameCopy);
 
-// One frame of the horizontal wipe: eight columns of 32 pixels over all 480 rows, from
-// row addresses fetched once, into the eight slots of the strip.
+// One frame of the horizontal wipe: eight columns of 32 pixels over all 480 rows into
+// the eight slots of the strip. Arg: the instruction set, as above.
 void BM_HorizontalFrameBlend(benchmark::State& state) {
-  Pictures p;
-  std::vector<const uint8_t*> toRows(480), fromRows(480);
-  for (int y = 0; y < 480; ++y) {
-    toRows[size_t(y)] = p.to.ScanLine(y);
-    fromRows[size_t(y)] = p.from.ScanLine(y);
+  const auto isa = blend::Isa(state.range(0));
+  if (isa == blend::Isa::Avx2 && blend::BestIsa() != blend::Isa::Avx2) {
+    state.SkipWithError("no AVX2 here");
+    return;
   }
+  Pictures p;
+  Rows rows(p);
   const int left = 192;
   for (auto _ : state) {
     for (int level = 0; level < 8; ++level) {
       const int x = left + 32 * level;
-      for (int y = 0; y < 480; ++y)
-        blend::Row(p.strip.ScanLine(y) + 96 * level, toRows[size_t(y)] + 3 * x, fromRows[size_t(y)] + 3 * x, 24, level);
+      blend::RowsWith(isa, rows.strip.data(), size_t(96) * level, rows.to.data(), rows.from.data(), size_t(3) * x, 96,
+                      480, level);
     }
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * 8 * 480 * 96);
 }
-BENCHMARK(BM_HorizontalFrameBlend);
+BENCHMARK(BM_HorizontalFrameBlend)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_HorizontalFrameCopy(benchmark::State& state) {
   Pictures p;
+  Rows rows(p);
   const int left = 192;
   for (auto _ : state) {
     for (int level = 0; level < 8; ++level) {
       const int x = left + 32 * level;
-      for (int y = 0; y < 480; ++y) std::memcpy(p.strip.ScanLine(y) + 96 * level, p.to.ScanLine(y) + 3 * x, 96);
+      for (int y = 0; y < 480; ++y) std::memcpy(rows.strip[size_t(y)] + 96 * level, rows.to[size_t(y)] + 3 * x, 96);
     }
     benchmark::ClobberMemory();
   }

@@ -8,6 +8,7 @@
 // (T the new byte, F the old one, integer division), because no byte ever leaves 0..255
 // on the way and so never borrows from or carries into its neighbour.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -56,18 +57,26 @@ inline void RowAtLevel(uint8_t* dst, const uint8_t* to, const uint8_t* from, int
   }
 }
 
+// The same rule on vectors of bytes: SSE2 everywhere, AVX2 where the processor has it
+// (chosen once, at the first call). Each vector op works on every byte at once, and the
+// byte shifts are exact, so the result is the byte rule byte for byte.
+enum class Isa { Portable, Sse2, Avx2 };
+// The best instruction set this processor runs.
+Isa BestIsa();
+
+// Blends `bytes` bytes of a new and an old run into dst at one level (0 copies).
+void Run(uint8_t* dst, const uint8_t* to, const uint8_t* from, size_t bytes, int level);
+// The same over `rows` rows at once: row i blends bytes [srcX, srcX + bytes) of to[i]
+// and from[i] into dst[i] + dstX. One call per level keeps the dispatch out of the rows.
+void Rows(uint8_t* const* dst, size_t dstX, const uint8_t* const* to, const uint8_t* const* from, size_t srcX,
+          size_t bytes, int rows, int level);
+// Rows with a chosen instruction set (for tests and benchmarks; it must be supported).
+void RowsWith(Isa isa, uint8_t* const* dst, size_t dstX, const uint8_t* const* to, const uint8_t* const* from,
+              size_t srcX, size_t bytes, int rows, int level);
+
 // Blends `words` 32-bit words of a new and an old row into dst. Level 0 is a copy.
 inline void Row(uint8_t* dst, const uint8_t* to, const uint8_t* from, int words, int level) {
-  switch (level) {
-    case 0: std::memcpy(dst, to, size_t(words) * 4); break;
-    case 1: RowAtLevel<1>(dst, to, from, words); break;
-    case 2: RowAtLevel<2>(dst, to, from, words); break;
-    case 3: RowAtLevel<3>(dst, to, from, words); break;
-    case 4: RowAtLevel<4>(dst, to, from, words); break;
-    case 5: RowAtLevel<5>(dst, to, from, words); break;
-    case 6: RowAtLevel<6>(dst, to, from, words); break;
-    default: RowAtLevel<7>(dst, to, from, words); break;
-  }
+  Run(dst, to, from, size_t(words) * 4, level);
 }
 
 }  // namespace blend

@@ -5,7 +5,8 @@
 // group's start at level 0 (all new) and the leading band at level 7, so every band
 // passes through the eight blend levels in eight successive frames. The wipe paints
 // straight on the window surface and keeps the thread for its whole length (about one
-// second), pacing its frames on the millisecond clock with 1 ms sleeps.
+// second), pacing its frames on the game's millisecond clock: each frame sleeps once,
+// until its own deadline.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -34,7 +35,7 @@ class FramePacer {
  public:
   FramePacer(plat::Host& h, uint64_t delay) : host_(h), deadline_(h.NowMs()), delay_(delay) {}
   void Wait() {
-    while (host_.NowMs() < deadline_) host_.SleepMs(1);
+    if (host_.NowMs() < deadline_) host_.SleepUntilMs(deadline_);
     deadline_ += delay_;
   }
 
@@ -47,6 +48,24 @@ class FramePacer {
 bool SameFormat(const Bitmap& a, const Bitmap& b) {
   return a.Width() == b.Width() && a.Height() == b.Height() && a.Format() == PixelFormat::pf24bit &&
          b.Format() == PixelFormat::pf24bit && !a.Empty();
+}
+
+// Both pictures' row addresses, read once for the whole wipe.
+void RowAddresses(const Bitmap& to, const Bitmap& from, std::vector<const uint8_t*>& toRows,
+                  std::vector<const uint8_t*>& fromRows) {
+  toRows.resize(size_t(to.Height()));
+  fromRows.resize(size_t(from.Height()));
+  for (int y = 0; y < to.Height(); ++y) {
+    toRows[size_t(y)] = to.ScanLine(y);
+    fromRows[size_t(y)] = from.ScanLine(y);
+  }
+}
+
+// The band's (or strip's) row addresses, read once per frame: a painted frame may share
+// the picture's pixels with the host, and the first write of a frame gives the band
+// pixels of its own again.
+void BandRows(Bitmap& band, std::vector<uint8_t*>& rows) {
+  for (int y = 0; y < band.Height(); ++y) rows[size_t(y)] = band.ScanLine(y);
 }
 
 }  // namespace
@@ -71,23 +90,24 @@ void TForm1::WipeVertical(Bitmap& from, Bitmap& to, int duration, uint8_t downwa
     return;
   }
   const int w = to.Width(), h = to.Height();
-  const int words = (3 * w + 3) / 4;
+  const size_t rowBytes = size_t(3) * size_t(w);
   SurfaceScope surface(host, w, h);
   Bitmap band(w, 16);
+  std::vector<uint8_t*> bandRows(16);
+  std::vector<const uint8_t*> toRows, fromRows;
+  RowAddresses(to, from, toRows, fromRows);
   FramePacer pacer(host, duration < 0 ? 0 : uint64_t(duration / (h / 16 + 7)));
   const int step = downwards ? 16 : -16;
   int top = downwards ? -112 : h + 96;  // the group's first band, seven bands off the picture
   while (downwards ? top < h : top + 16 > 0) {
+    BandRows(band, bandRows);
     for (int level = 0; level < 8; ++level) {
       const int bandTop = top + level * step;
-      for (int r = 0; r < 16; ++r) {
-        const int y = bandTop + r;
-        if (y < 0 || y >= h) continue;  // rows outside the picture keep their old bytes
-        if (level == 0)
-          std::memcpy(band.ScanLine(r), to.ScanLine(y), size_t(3 * w));
-        else
-          blend::Row(band.ScanLine(r), to.ScanLine(y), from.ScanLine(y), words, level);
-      }
+      // Rows outside the picture keep their old bytes.
+      const int r0 = std::max(0, -bandTop), r1 = std::min(16, h - bandTop);
+      if (r0 < r1)
+        blend::Rows(bandRows.data() + r0, 0, toRows.data() + bandTop + r0, fromRows.data() + bandTop + r0, 0,
+                    rowBytes, r1 - r0, level);
       host.SurfacePaint(band, 0, bandTop);
     }
     pacer.Wait();
@@ -102,24 +122,22 @@ void TForm1::WipeHorizontal(Bitmap& from, Bitmap& to, int duration, uint8_t left
     return;
   }
   const int w = to.Width(), h = to.Height();
-  std::vector<const uint8_t*> toRows(static_cast<size_t>(h)), fromRows(static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) {
-    toRows[size_t(y)] = to.ScanLine(y);
-    fromRows[size_t(y)] = from.ScanLine(y);
-  }
+  std::vector<const uint8_t*> toRows, fromRows;
+  RowAddresses(to, from, toRows, fromRows);
   SurfaceScope surface(host, w, h);
   Bitmap strip(256, h);  // eight slots of 32 columns
+  std::vector<uint8_t*> stripRows(static_cast<size_t>(h));
   FramePacer pacer(host, duration < 0 ? 0 : uint64_t(duration / (w / 32 + 7)));
   const int step = leftwards ? -32 : 32;
   int left = leftwards ? w + 192 : -224;  // the group's first column, seven columns off the picture
   while (leftwards ? left + 32 > 0 : left < w) {
+    BandRows(strip, stripRows);
     for (int level = 0; level < 8; ++level) {
       const int colLeft = left + level * step;
       if (colLeft < 0 || colLeft + 32 > w) continue;  // its slot keeps its old bytes
       const int slot = leftwards ? 7 - level : level;
-      for (int y = 0; y < h; ++y)
-        blend::Row(strip.ScanLine(y) + 96 * slot, toRows[size_t(y)] + 3 * colLeft, fromRows[size_t(y)] + 3 * colLeft,
-                   24, level);
+      blend::Rows(stripRows.data(), size_t(96) * slot, toRows.data(), fromRows.data(), size_t(3) * colLeft, 96, h,
+                  level);
     }
     pacer.Wait();
     host.SurfacePaint(strip, leftwards ? left - 224 : left, 0);

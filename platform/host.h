@@ -47,6 +47,9 @@ class Host {
   // --- clock: 64-bit monotonic milliseconds, so no deadline can wrap.
   virtual uint64_t NowMs() = 0;
   virtual void SleepMs(unsigned ms) = 0;
+  // Sleeps until the clock reads `deadlineMs`, in one sleep on the monotonic clock (a
+  // deadline already past returns at once). The wipes pace their frames with it.
+  virtual void SleepUntilMs(uint64_t deadlineMs) = 0;
   // Milliseconds since midnight, for seeding the random generator.
   virtual int64_t TimeOfDayMs() = 0;
 

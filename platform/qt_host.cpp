@@ -21,6 +21,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 
 #include "platform/menu.h"
 #include "platform/timer.h"
@@ -117,7 +119,7 @@ class SoundWorker : public QObject {
 };
 
 QtHost::QtHost(const QString& caption) {
-  clock_.start();
+  origin_ = std::chrono::steady_clock::now();
   window_ = new MainWindow(this);
   window_->setWindowTitle(caption);
   window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -146,8 +148,24 @@ QtHost::~QtHost() {
 QWidget* QtHost::ScreenView() const { return view_; }
 QObject* QtHost::SoundPlayer() const { return sound_; }
 
-uint64_t QtHost::NowMs() { return static_cast<uint64_t>(clock_.elapsed()); }
+uint64_t QtHost::NowMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now() - origin_).count());
+}
+
 void QtHost::SleepMs(unsigned ms) { QThread::msleep(ms); }
+
+void QtHost::SleepUntilMs(uint64_t deadlineMs) {
+  // One absolute sleep on the clock NowMs reads (steady_clock is CLOCK_MONOTONIC), so
+  // the wake-up is not rounded to a millisecond step and a signal cannot stretch it.
+  using namespace std::chrono;
+  const auto at = duration_cast<nanoseconds>((origin_ + milliseconds(deadlineMs)).time_since_epoch()).count();
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(at / 1000000000);
+  ts.tv_nsec = static_cast<long>(at % 1000000000);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
 int64_t QtHost::TimeOfDayMs() { return QTime::currentTime().msecsSinceStartOfDay(); }
 
 void QtHost::Modal(const std::function<void()>& show) {

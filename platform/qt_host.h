@@ -1,12 +1,12 @@
 // The real host: a fixed 640×480 window with a native menu bar, QTimer-backed timers,
 // message boxes, pointer shapes and sound on a thread of its own.
 #pragma once
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <map>
 #include <memory>
 
@@ -33,6 +33,7 @@ class QtHost : public QObject, public Host {
 
   uint64_t NowMs() override;
   void SleepMs(unsigned ms) override;
+  void SleepUntilMs(uint64_t deadlineMs) override;
   int64_t TimeOfDayMs() override;
   void ShowMessage(const QString& text) override;
   void ShowAbout(const QString& title, const QString& text) override;
@@ -53,6 +54,8 @@ class QtHost : public QObject, public Host {
 
   // Shows the window, centred on the screen.
   void Show();
+  // The monotonic instant the clock reads 0 at (NowMs counts from it).
+  std::chrono::steady_clock::time_point ClockOrigin() const { return origin_; }
   QMainWindow* Window() const { return window_; }
   QWidget* ScreenView() const;
   // The action bound to a menu item (for tests).
@@ -78,7 +81,7 @@ class QtHost : public QObject, public Host {
 
   QMainWindow* window_ = nullptr;
   ScreenWidget* view_ = nullptr;
-  QElapsedTimer clock_;
+  std::chrono::steady_clock::time_point origin_;
   std::map<Timer*, QTimer*> timers_;
   QSet<Timer*> pending_;
   std::map<const MenuItem*, QAction*> actions_;

@@ -1,6 +1,7 @@
 // The test host: a virtual millisecond clock and recorded output.
 //
-// Advance(ms) delivers due timer ticks and scheduled input in time order. SleepMs inside
+// Advance(ms) delivers due timer ticks and scheduled input in time order. SleepMs (or
+// SleepUntilMs) inside
 // a handler moves the clock without delivering anything, as a blocking handler would;
 // input scheduled meanwhile is delivered after the handler, and a timer that fell due
 // meanwhile ticks once. Message boxes, sounds, pointer shapes and every frame painted on
@@ -25,6 +26,10 @@ class SimHost : public Host {
   // --- Host
   uint64_t NowMs() override { return now_; }
   void SleepMs(unsigned ms) override { now_ += ms; ++sleeps; }
+  void SleepUntilMs(uint64_t deadlineMs) override {
+    if (deadlineMs > now_) now_ = deadlineMs;
+    ++sleeps;
+  }
   int64_t TimeOfDayMs() override { return timeOfDayBase + int64_t(now_); }
   void ShowMessage(const QString& text) override { messages.push_back(text); }
   void ShowAbout(const QString& title, const QString& text) override { abouts.push_back(title + "\n" + text); }

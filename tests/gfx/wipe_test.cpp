@@ -82,6 +82,36 @@ TEST(Blend, RowsBlendWholeWordsAndLevelZeroCopies) {
   }
 }
 
+// Every instruction set the processor runs gives the byte rule for every byte pair and
+// level, at an odd offset, with a tail shorter than a vector, and writes only its run.
+TEST(Blend, VectorRowsEqualTheByteRuleOnEveryInstructionSet) {
+  std::vector<blend::Isa> isas{blend::Isa::Portable};
+  if (blend::BestIsa() != blend::Isa::Portable) isas.push_back(blend::Isa::Sse2);
+  if (blend::BestIsa() == blend::Isa::Avx2) isas.push_back(blend::Isa::Avx2);
+  const size_t n = 65536 + 29;  // all pairs, then a ragged tail
+  std::vector<uint8_t> to(n + 3), from(n + 3);
+  for (size_t i = 0; i < n; ++i) {
+    to[i + 3] = uint8_t(i);
+    from[i + 3] = uint8_t(i >> 8 ^ i >> 16);
+  }
+  for (blend::Isa isa : isas) {
+    for (int level = 0; level < 8; ++level) {
+      // Two rows: the second reads the same pairs swapped, at a destination offset of 5.
+      std::vector<uint8_t> d0(n + 10, 0xEE), d1(n + 10, 0xEE);
+      uint8_t* dst[2] = {d0.data(), d1.data() + 5};
+      const uint8_t* t[2] = {to.data(), from.data()};
+      const uint8_t* f[2] = {from.data(), to.data()};
+      blend::RowsWith(isa, dst, 0, t, f, 3, n, 2, level);
+      for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(d0[i], Reference(to[i + 3], from[i + 3], level)) << int(isa) << " level " << level << " byte " << i;
+        ASSERT_EQ(d1[i + 5], Reference(from[i + 3], to[i + 3], level)) << int(isa) << " level " << level;
+      }
+      for (size_t i = n; i < d0.size(); ++i) ASSERT_EQ(d0[i], 0xEE) << "written past the run";
+      for (size_t i = 0; i < 5; ++i) ASSERT_EQ(d1[i], 0xEE) << "written before the run";
+    }
+  }
+}
+
 class WipeTest : public ::testing::Test {
  protected:
   fixture::Game game;

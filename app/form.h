@@ -162,6 +162,9 @@ class TForm1 {
   void LoadScript();
   // Reads the picture at `offset` (rewinding the pack first) into a new picture.
   std::unique_ptr<plat::Bitmap> ReadPackPicture(int32_t offset);
+  // Only the rows of the picture at `offset` that `src` covers; `inRows` gets `src` in
+  // the coordinates of the rows read.
+  std::unique_ptr<plat::Bitmap> ReadPackRows(int32_t offset, const plat::Rect& src, plat::Rect& inRows);
   plat::Bitmap& Target(uint8_t target) { return target == 1 ? *BackBuffer : ImageBa; }
 
   // ---- gfx/transition.cpp: wipes and tinted panels

@@ -1,6 +1,7 @@
-// The asset pack and the drawing primitives over it. Every read rewinds the pack,
-// positions it at the item's offset and reads one whole picture; nothing is cached, and
-// temporary pictures live in unique_ptrs, so they are released on every path.
+// The asset pack and the drawing primitives over it. Every draw reads its picture from
+// the pack again: one positioned read of the headers, one of the rows (only the rows a
+// copy or a sprite takes from), turned straight into a new picture. Nothing is cached,
+// and temporary pictures live in unique_ptrs, so they are released on every path.
 #include <algorithm>
 #include <vector>
 
@@ -14,10 +15,17 @@ using plat::Rect;
 
 std::unique_ptr<Bitmap> TForm1::ReadPackPicture(int32_t offset) {
   if (!AssetPack) throw plat::PackError("the data pack is not open");
-  AssetPack->Seek(0);
-  AssetPack->Seek(offset);
   auto pic = std::make_unique<Bitmap>();
-  pic->Assign(plat::ReadBmp(*AssetPack, offset));
+  pic->ReadBmp(*AssetPack, offset);
+  return pic;
+}
+
+std::unique_ptr<Bitmap> TForm1::ReadPackRows(int32_t offset, const Rect& src, Rect& inRows) {
+  if (!AssetPack) throw plat::PackError("the data pack is not open");
+  auto pic = std::make_unique<Bitmap>();
+  const plat::BmpLayout l = pic->ReadBmp(*AssetPack, offset, src.Top, src.Bottom);
+  const int first = std::clamp(src.Top, 0, l.height);
+  inRows = Rect{src.Left, src.Top - first, src.Right, src.Bottom - first};
   return pic;
 }
 
@@ -39,8 +47,9 @@ void TForm1::LoadScreen(int32_t offset) {
 }
 
 void TForm1::CopyPackRect(const Rect& src, const Rect& dst, int32_t offset, uint8_t target) {
-  auto pic = ReadPackPicture(offset);
-  Target(target).CopyRect(dst, *pic, src);
+  Rect from;
+  auto rows = ReadPackRows(offset, src, from);
+  Target(target).CopyRect(dst, *rows, from);
 }
 
 void TForm1::DrawPackImage(int x, int y, int32_t offset, uint8_t target) {
@@ -49,12 +58,13 @@ void TForm1::DrawPackImage(int x, int y, int32_t offset, uint8_t target) {
 }
 
 void TForm1::DrawPackSprite(const Rect& src, const Rect& dst, int32_t offset, uint8_t target) {
-  auto pic = ReadPackPicture(offset);
+  Rect from;
+  auto rows = ReadPackRows(offset, src, from);
   const int w = dst.Width(), h = dst.Height();
   if (w <= 0 || h <= 0) return;
   // The cut-out starts white, so a cut from beyond the sheet's edge is all key colour.
   Bitmap cut(w, h);
-  cut.CopyRect(Rect{0, 0, w, h}, *pic, src);
+  cut.CopyRect(Rect{0, 0, w, h}, *rows, from);
   Target(target).DrawTransparent(dst.Left, dst.Top, cut, cut.Pixel(0, 0));
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/text.h"
@@ -21,6 +22,49 @@ QColor ToQColor(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0
 
 Bitmap::Bitmap(int width, int height, PixelFormat pf) : pf_(pf) { SetSize(width, height); }
 
+namespace {
+int64_t Area(const Rect& r) { return int64_t(r.Width()) * r.Height(); }
+Rect Union(const Rect& a, const Rect& b) {
+  return Rect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
+}
+bool Contains(const Rect& a, const Rect& b) {
+  return a.Left <= b.Left && a.Top <= b.Top && a.Right >= b.Right && a.Bottom >= b.Bottom;
+}
+// More rectangles than this are merged into their bounding box.
+constexpr size_t kMaxDamageRects = 16;
+}  // namespace
+
+void Bitmap::AddDamage(const Rect& r0) {
+  Rect r{std::max(r0.Left, 0), std::max(r0.Top, 0), std::min(r0.Right, Width()), std::min(r0.Bottom, Height())};
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
+  // Fast path: the last change already covers it (a run of rows, pixels of one cell).
+  if (!damage_.empty() && Contains(damage_.back(), r)) return;
+  // Merge with any rectangle whose union covers no more than the two do (neighbouring
+  // rows or columns, overlaps); repeat while the grown rectangle meets another.
+  for (size_t i = 0; i < damage_.size();) {
+    const Rect u = Union(damage_[i], r);
+    if (Area(u) <= Area(damage_[i]) + Area(r)) {
+      r = u;
+      damage_.erase(damage_.begin() + std::ptrdiff_t(i));
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  damage_.push_back(r);
+  if (damage_.size() > kMaxDamageRects) {
+    Rect all = damage_[0];
+    for (const Rect& d : damage_) all = Union(all, d);
+    damage_.assign(1, all);
+  }
+}
+
+std::vector<Rect> Bitmap::TakeDamage() {
+  std::vector<Rect> out;
+  out.swap(damage_);
+  return out;
+}
+
 void Bitmap::SetSize(int width, int height) {
   if (width <= 0 || height <= 0) {
     img_ = QImage();
@@ -35,12 +79,14 @@ void Bitmap::SetSize(int width, int height) {
     for (int y = 0; y < h; ++y) std::memcpy(next.scanLine(y), img_.constScanLine(y), size_t(w) * bpp);
   }
   img_ = std::move(next);
+  DamageAll();
 }
 
 void Bitmap::SetPixelFormat(PixelFormat pf) {
   if (pf == pf_) return;
   pf_ = pf;
   if (!img_.isNull()) img_ = img_.convertToFormat(QtFormat(pf));
+  DamageAll();
 }
 
 void Bitmap::Assign(const BmpPicture& pic) {
@@ -60,6 +106,54 @@ void Bitmap::Assign(const BmpPicture& pic) {
       }
     }
   }
+  DamageAll();
+}
+
+BmpLayout Bitmap::ReadBmp(ReadStream& s, int64_t offset, int32_t top, int32_t bottom) {
+  const BmpLayout l = ReadBmpLayout(s, offset);
+  const int32_t t = std::clamp(top, 0, l.height), b = std::clamp(bottom, t, l.height);
+  if (t == b) {
+    img_ = QImage();
+    damage_.clear();
+    return l;
+  }
+  const int32_t n = b - t;
+  QImage next(l.width, n, QImage::Format_BGR888);
+  if (next.isNull()) throw std::bad_alloc();
+  const size_t rowBytes = size_t(l.width) * 3;
+  if (l.bitsPerPixel == 24 && next.bytesPerLine() == l.stride) {
+    // The stored rows have the picture's own row layout: read them straight into it,
+    // bottom row first, then turn the rows over in place.
+    ReadBmpRows(s, l, offset, t, b, next.bits());
+    std::vector<uint8_t> tmp(rowBytes);
+    for (int32_t y = 0; y < n / 2; ++y) {
+      uint8_t* a = next.scanLine(y);
+      uint8_t* z = next.scanLine(n - 1 - y);
+      std::memcpy(tmp.data(), a, rowBytes);
+      std::memcpy(a, z, rowBytes);
+      std::memcpy(z, tmp.data(), rowBytes);
+    }
+  } else {
+    std::vector<uint8_t> raw(size_t(l.stride) * size_t(n));
+    ReadBmpRows(s, l, offset, t, b, raw.data());
+    for (int32_t y = 0; y < n; ++y) {
+      const uint8_t* src = raw.data() + size_t(l.stride) * size_t(n - 1 - y);
+      uint8_t* dst = next.scanLine(y);
+      if (l.bitsPerPixel == 24) {
+        std::memcpy(dst, src, rowBytes);
+      } else {
+        for (int32_t x = 0; x < l.width; ++x) {
+          dst[3 * x] = src[4 * x];
+          dst[3 * x + 1] = src[4 * x + 1];
+          dst[3 * x + 2] = src[4 * x + 2];
+        }
+      }
+    }
+  }
+  if (pf_ != PixelFormat::pf24bit) next = next.convertToFormat(QtFormat(pf_));
+  img_ = std::move(next);
+  DamageAll();
+  return l;
 }
 
 void Bitmap::CopyRect(const Rect& d, const Bitmap& src, const Rect& s) {
@@ -74,6 +168,7 @@ void Bitmap::CopyRect(const Rect& d, const Bitmap& src, const Rect& s) {
   const int y0 = std::max(d.Top, 0), y1 = std::min(d.Bottom, Height());
   if (x0 >= x1 || y0 >= y1) return;
 
+  AddDamage(Rect{x0, y0, x1, y1});
   const int dbpp = BytesPerPixel(pf_), sbpp = BytesPerPixel(src.pf_);
   // Source column for every destination column; -1 where it falls outside src.
   std::vector<int> cols(size_t(x1 - x0));
@@ -85,7 +180,7 @@ void Bitmap::CopyRect(const Rect& d, const Bitmap& src, const Rect& s) {
     const int64_t sy = s.Top + int64_t(y - d.Top) * sh / dh;
     if (sy < 0 || sy >= src.Height()) continue;
     const uint8_t* srow = src.ScanLine(int(sy));
-    uint8_t* drow = ScanLine(y);
+    uint8_t* drow = img_.scanLine(y);
     if (sw == dw && dbpp == sbpp) {
       // Unscaled: one run of consecutive valid columns.
       int a = 0, n = x1 - x0;
@@ -119,9 +214,10 @@ void Bitmap::DrawTransparent(int x, int y, const Bitmap& src, uint32_t key) {
   const int dbpp = BytesPerPixel(pf_), sbpp = BytesPerPixel(src.pf_);
   const int y0 = std::max(y, 0), y1 = std::min(y + src.Height(), Height());
   const int x0 = std::max(x, 0), x1 = std::min(x + src.Width(), Width());
+  AddDamage(Rect{x0, y0, x1, y1});
   for (int ty = y0; ty < y1; ++ty) {
     const uint8_t* srow = src.ScanLine(ty - y);
-    uint8_t* drow = ScanLine(ty);
+    uint8_t* drow = img_.scanLine(ty);
     for (int tx = x0; tx < x1; ++tx) {
       const uint8_t* sp = srow + size_t(tx - x) * sbpp;
       if (sp[0] == kb && sp[1] == kg && sp[2] == kr) continue;
@@ -136,7 +232,8 @@ void Bitmap::DrawTransparent(int x, int y, const Bitmap& src, uint32_t key) {
 
 void Bitmap::SetPixel(int x, int y, uint32_t rgb) {
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) return;
-  uint8_t* p = ScanLine(y) + size_t(x) * BytesPerPixel(pf_);
+  AddDamage(Rect{x, y, x + 1, y + 1});
+  uint8_t* p = img_.scanLine(y) + size_t(x) * BytesPerPixel(pf_);
   p[0] = rgb & 0xFF;
   p[1] = (rgb >> 8) & 0xFF;
   p[2] = (rgb >> 16) & 0xFF;
@@ -145,7 +242,7 @@ void Bitmap::SetPixel(int x, int y, uint32_t rgb) {
 
 uint32_t Bitmap::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) return 0;
-  const uint8_t* p = ScanLine(y) + size_t(x) * BytesPerPixel(pf_);
+  const uint8_t* p = img_.constScanLine(y) + size_t(x) * BytesPerPixel(pf_);
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
 }
 
@@ -158,6 +255,10 @@ void Bitmap::TextOut(int x, int y, const QString& text) {
   if (Empty() || text.isEmpty()) return;
   const QFont font = GameFont(Font.Name, Font.Size);
   QFontMetrics fm(font);
+  // The box, and the ink where a glyph reaches past it, with a pixel for smoothing.
+  const QRect ink = fm.boundingRect(text).translated(x, y + fm.ascent()).adjusted(-1, -1, 1, 1);
+  const QRect box = QRect(x, y, fm.horizontalAdvance(text), fm.height()).united(ink);
+  AddDamage(Rect{box.left(), box.top(), box.right() + 1, box.bottom() + 1});
   QPainter p(&img_);
   if (Brush.Style == BrushStyle::Solid)
     p.fillRect(x, y, fm.horizontalAdvance(text), fm.height(), ToQColor(Brush.Color));

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "platform/bmp.h"
 
@@ -47,9 +48,25 @@ class Bitmap {
   void SetPixelFormat(PixelFormat pf);
   // Takes the size and pixels of a picture read from the pack (24 bits).
   void Assign(const BmpPicture& pic);
+  // Reads the picture stored at `offset` of the stream, or only its rows [top, bottom)
+  // (clipped to the picture; none left gives an empty picture): one read of the
+  // headers, one of the rows, flipped in place. Returns the whole picture's layout. On
+  // an error this picture is unchanged.
+  BmpLayout ReadBmp(ReadStream& s, int64_t offset, int32_t top = 0, int32_t bottom = kMaxBmpSide);
 
-  uint8_t* ScanLine(int y) { return img_.scanLine(y); }
+  // Writing through a row or the image counts as a change of that row or the whole.
+  uint8_t* ScanLine(int y) {
+    AddDamage(Rect{0, y, Width(), y + 1});
+    return img_.scanLine(y);
+  }
   const uint8_t* ScanLine(int y) const { return img_.constScanLine(y); }
+
+  // The rectangles drawing changed since they were last taken: copies, sprites, text,
+  // pixels, rows and whole-picture changes, merged into a few. The window takes them to
+  // repaint only what changed.
+  std::vector<Rect> TakeDamage();
+  // Marks a rectangle as changed (clipped to the picture).
+  void AddDamage(const Rect& r);
 
   // Copies src's rectangle to this picture's rectangle, scaling when the sizes differ
   // (nearest pixel). Pixels that would come from outside src, or land outside this
@@ -74,10 +91,15 @@ class Bitmap {
   BrushSettings Brush;
 
   const QImage& Image() const { return img_; }
-  QImage& Image() { return img_; }
+  QImage& Image() {
+    DamageAll();
+    return img_;
+  }
 
  private:
+  void DamageAll() { AddDamage(Rect{0, 0, Width(), Height()}); }
   QImage img_;
+  std::vector<Rect> damage_;
   PixelFormat pf_ = PixelFormat::pf24bit;
 };
 

@@ -18,11 +18,6 @@ int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
   throw PackError("bad picture at pack offset " + std::to_string(offset) + ": " + what);
 }
 
-void ReadExactly(ReadStream& s, int64_t pos, void* buf, size_t n, int64_t offset, const char* part) {
-  s.Seek(pos);
-  if (s.Read(buf, n) != n) Fail(offset, std::string(part) + " runs past the end of the file");
-}
-
 void Put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
   v[at] = uint8_t(x);
   v[at + 1] = uint8_t(x >> 8);
@@ -33,19 +28,23 @@ void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 
 }  // namespace
 
-BmpPicture ReadBmp(ReadStream& s, int64_t offset) {
+BmpLayout ReadBmpLayout(ReadStream& s, int64_t offset) {
   if (offset < 0) Fail(offset, "negative offset");
-  uint8_t fh[14];
-  ReadExactly(s, offset, fh, sizeof fh, offset, "the file header");
+  // Both headers in one read: the file header (14 bytes) and an information header of
+  // at most 124 bytes. A short read fails below, at the first header it cuts.
+  uint8_t hd[14 + 124];
+  const size_t got = s.ReadAt(offset, hd, sizeof hd);
+  if (got < 14) Fail(offset, "the file header runs past the end of the file");
+  const uint8_t* fh = hd;
   if (fh[0] != 'B' || fh[1] != 'M') Fail(offset, "no \"BM\" signature");
   const uint32_t pixelStart = U32(fh + 10);
 
-  uint8_t ih[124];
-  ReadExactly(s, offset + 14, ih, 4, offset, "the information header");
+  const uint8_t* ih = hd + 14;
+  if (got < 14 + 4) Fail(offset, "the information header runs past the end of the file");
   const uint32_t infoSize = U32(ih);
-  if (infoSize < 40 || infoSize > sizeof ih)
+  if (infoSize < 40 || infoSize > 124)
     Fail(offset, "unsupported information header of " + std::to_string(infoSize) + " bytes");
-  ReadExactly(s, offset + 14, ih, infoSize, offset, "the information header");
+  if (got < 14 + infoSize) Fail(offset, "the information header runs past the end of the file");
 
   const int32_t w = I32(ih + 4);
   const int32_t h = I32(ih + 8);
@@ -61,26 +60,40 @@ BmpPicture ReadBmp(ReadStream& s, int64_t offset) {
   if (compression != 0) Fail(offset, "unsupported compression " + std::to_string(compression));
   if (pixelStart < 14 + infoSize) Fail(offset, "pixel rows start inside the headers");
 
-  const int64_t bytesPerPixel = depth / 8;
-  const int64_t stride = (int64_t(w) * bytesPerPixel + 3) / 4 * 4;
-  const int64_t pixelBytes = stride * h;
-  const int64_t end = offset + int64_t(pixelStart) + pixelBytes;
+  BmpLayout l;
+  l.width = w;
+  l.height = h;
+  l.bitsPerPixel = depth;
+  l.stride = (int64_t(w) * (depth / 8) + 3) / 4 * 4;
+  l.pixelPos = offset + int64_t(pixelStart);
+  const int64_t end = l.pixelPos + l.stride * h;
   if (end > s.Size())
     Fail(offset, "the picture needs " + std::to_string(end - offset) + " bytes but the file holds only " +
                      std::to_string(s.Size() - offset > 0 ? s.Size() - offset : 0) + " from there");
+  return l;
+}
 
-  std::vector<uint8_t> raw(static_cast<size_t>(pixelBytes));
-  ReadExactly(s, offset + pixelStart, raw.data(), raw.size(), offset, "the pixel rows");
+void ReadBmpRows(ReadStream& s, const BmpLayout& l, int64_t offset, int32_t top, int32_t bottom, uint8_t* out) {
+  const size_t n = size_t(l.stride) * size_t(bottom - top);
+  if (s.ReadAt(l.pixelPos + l.stride * (l.height - bottom), out, n) != n)
+    Fail(offset, "the pixel rows run past the end of the file");
+}
+
+BmpPicture ReadBmp(ReadStream& s, int64_t offset) {
+  const BmpLayout l = ReadBmpLayout(s, offset);
+  const int32_t w = l.width, h = l.height;
+  std::vector<uint8_t> raw(static_cast<size_t>(l.stride * h));
+  ReadBmpRows(s, l, offset, 0, h, raw.data());
 
   BmpPicture pic;
   pic.width = w;
   pic.height = h;
-  pic.bitsPerPixel = depth;
+  pic.bitsPerPixel = l.bitsPerPixel;
   pic.bgr.resize(size_t(w) * 3 * size_t(h));
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* src = raw.data() + stride * (h - 1 - y);  // stored bottom row first
+    const uint8_t* src = raw.data() + l.stride * (h - 1 - y);  // stored bottom row first
     uint8_t* dst = pic.bgr.data() + size_t(y) * w * 3;
-    if (depth == 24) {
+    if (l.bitsPerPixel == 24) {
       std::memcpy(dst, src, size_t(w) * 3);
     } else {
       for (int32_t x = 0; x < w; ++x) {

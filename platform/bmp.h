@@ -26,6 +26,23 @@ constexpr int64_t BmpFileSize(int32_t w, int32_t h) {
   return 54 + ((int64_t(w) * 3 + 3) / 4 * 4) * h;
 }
 
+// Where a stored picture's pixels are, from its checked headers.
+struct BmpLayout {
+  int32_t width = 0;
+  int32_t height = 0;
+  int bitsPerPixel = 0;          // 24 or 32
+  int64_t pixelPos = 0;          // stream position of the stored rows (bottom row first)
+  int64_t stride = 0;            // bytes per stored row, padding included
+};
+
+// Reads and checks the headers of the picture at `offset` in one positioned read; the
+// picture's rows must lie wholly inside the stream.
+BmpLayout ReadBmpLayout(ReadStream& s, int64_t offset);
+// Reads the stored rows of picture rows [top, bottom) (counted from the top; the caller
+// keeps 0 <= top < bottom <= height) in one positioned read, into `out`, which holds
+// stride x (bottom - top) bytes. They come as stored: row bottom - 1 first.
+void ReadBmpRows(ReadStream& s, const BmpLayout& l, int64_t offset, int32_t top, int32_t bottom, uint8_t* out);
+
 // Reads one picture that starts at `offset` of the stream.
 BmpPicture ReadBmp(ReadStream& s, int64_t offset);
 

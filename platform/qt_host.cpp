@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QSoundEffect>
 #include <QThread>
@@ -22,6 +23,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "platform/menu.h"
@@ -42,16 +44,22 @@ class ScreenWidget : public QWidget {
   bool screenVisible = true;
   bool surfaceActive = false;
   QImage surface;
+  // The screen picture in the window's own pixel format, 640×480, black outside the
+  // picture: refreshed only where the picture changed, so a repaint converts nothing.
+  QImage shown{640, 480, QImage::Format_RGB32};
 
  protected:
+  // Draws only the rectangle asked for, from a picture already in the window's format.
   void paintEvent(QPaintEvent* e) override {
     QPainter p(this);
-    if (surfaceActive) {
-      p.drawImage(e->rect(), surface, e->rect());
-      return;
-    }
-    p.fillRect(e->rect(), Qt::black);
-    if (screenVisible && screen && !screen->Empty()) p.drawImage(QPoint(0, 0), screen->Image());
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect r = e->rect();
+    if (surfaceActive)
+      p.drawImage(r, surface, r);
+    else if (screenVisible && screen)
+      p.drawImage(r, shown, r);
+    else
+      p.fillRect(r, Qt::black);
   }
   void mousePressEvent(QMouseEvent* e) override { Forward(0, e); }
   void mouseMoveEvent(QMouseEvent* e) override { Forward(1, e); }
@@ -125,6 +133,7 @@ QtHost::QtHost(const QString& caption) {
   window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   view_ = new ScreenWidget(this, window_);
+  view_->shown.fill(Qt::black);
   window_->setCentralWidget(view_);
   QPalette pal = window_->palette();
   pal.setColor(QPalette::Window, Qt::black);
@@ -171,6 +180,7 @@ int64_t QtHost::TimeOfDayMs() { return QTime::currentTime().msecsSinceStartOfDay
 void QtHost::Modal(const std::function<void()>& show) {
   // No game event runs while a box is open; a tick due meanwhile comes once afterwards.
   const bool outer = !modal_;
+  ShowChanges();  // the window behind the box shows the screen as it is now
   modal_ = true;
   show();
   if (outer) {
@@ -206,27 +216,72 @@ void QtHost::SetCursor(Cursor c) {
 
 void QtHost::SetScreen(Bitmap* screen) {
   view_->screen = screen;
+  view_->shown.fill(Qt::black);
+  if (screen) {
+    screen->TakeDamage();
+    Refresh(Rect{0, 0, screen->Width(), screen->Height()});
+  }
   view_->update();
 }
 
 void QtHost::SetScreenVisible(bool visible) {
+  if (visible == view_->screenVisible) return;
   view_->screenVisible = visible;
   view_->update();
 }
 
-void QtHost::Repaint() { view_->repaint(); }
+void QtHost::Refresh(const Rect& r0) {
+  // Copies one changed rectangle of the screen picture into the window's picture,
+  // turning blue, green, red bytes into 32-bit pixels.
+  const Bitmap& pic = *view_->screen;
+  const int x0 = std::max(r0.Left, 0), y0 = std::max(r0.Top, 0);
+  const int x1 = std::min({r0.Right, pic.Width(), 640}), y1 = std::min({r0.Bottom, pic.Height(), 480});
+  const bool wide = pic.Format() == PixelFormat::pf32bit;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* s = pic.ScanLine(y);
+    auto* d = reinterpret_cast<uint32_t*>(view_->shown.scanLine(y));
+    if (wide) {
+      for (int x = x0; x < x1; ++x) {
+        uint32_t v;
+        std::memcpy(&v, s + 4 * x, 4);
+        d[x] = v | 0xFF000000u;
+      }
+    } else {
+      for (int x = x0; x < x1; ++x)
+        d[x] = 0xFF000000u | uint32_t(s[3 * x + 2]) << 16 | uint32_t(s[3 * x + 1]) << 8 | s[3 * x];
+    }
+  }
+}
+
+QRegion QtHost::TakeScreenChanges() {
+  QRegion changed;
+  if (!view_->screen) return changed;
+  for (const Rect& r : view_->screen->TakeDamage()) {
+    Refresh(r);
+    changed += QRect(r.Left, r.Top, r.Width(), r.Height());
+  }
+  return changed;
+}
+
+void QtHost::ShowChanges() {
+  const QRegion changed = TakeScreenChanges();
+  if (!changed.isEmpty() && !view_->surfaceActive && view_->screenVisible) view_->update(changed);
+}
+
+void QtHost::Repaint() {
+  const QRegion changed = TakeScreenChanges();
+  if (!changed.isEmpty() && !view_->surfaceActive && view_->screenVisible) view_->repaint(changed);
+}
 
 void QtHost::SurfaceBegin(int w, int h) {
-  QImage img(640, 480, QImage::Format_RGB32);
-  img.fill(Qt::black);
-  if (view_->screenVisible && view_->screen && !view_->screen->Empty()) {
-    QPainter p(&img);
-    p.drawImage(0, 0, view_->screen->Image());
+  TakeScreenChanges();
+  if (view_->screenVisible && view_->screen) {
+    view_->surface = view_->shown;
+  } else {
+    view_->surface = QImage(640, 480, QImage::Format_RGB32);
+    view_->surface.fill(Qt::black);
   }
-  view_->surface = img;
   view_->surfaceActive = true;
-  (void)w;
-  (void)h;
   surfaceClip_ = QRect(0, 0, w, h);
 }
 
@@ -235,6 +290,7 @@ void QtHost::SurfacePaint(const Bitmap& pic, int x, int y) {
   if (r.isEmpty()) return;
   {
     QPainter p(&view_->surface);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(r.topLeft(), pic.Image(), r.translated(-x, -y));
   }
   view_->repaint(r);
@@ -243,6 +299,7 @@ void QtHost::SurfacePaint(const Bitmap& pic, int x, int y) {
 void QtHost::SurfaceEnd() {
   // Back to the screen image; painted once the handler has put the new scene there.
   view_->surfaceActive = false;
+  view_->surface = QImage();
   view_->update();
 }
 
@@ -272,7 +329,7 @@ void QtHost::OnMouse(int kind, Qt::MouseButton b, int x, int y) {
   if (kind == 0 && events.mouseDown) Deliver([&] { events.mouseDown(mb, x, y); });
   if (kind == 1 && events.mouseMove) Deliver([&] { events.mouseMove(x, y); });
   if (kind == 2 && events.mouseUp) Deliver([&] { events.mouseUp(mb, x, y); });
-  view_->update();
+  ShowChanges();
 }
 
 bool QtHost::OnKey(bool down, int qtKey, bool autoRepeat) {
@@ -302,7 +359,7 @@ bool QtHost::OnKey(bool down, int qtKey, bool autoRepeat) {
   }
   const auto& handler = down ? events.keyDown : events.keyUp;
   if (handler) Deliver([&] { handler(k); });
-  view_->update();
+  ShowChanges();
   return true;
 }
 
@@ -319,7 +376,7 @@ void QtHost::OnWheel(int angleY) {
   if (notches == 0) return;
   wheelRest_ -= notches * 120;
   if (events.wheel) Deliver([&] { events.wheel(-notches); });
-  view_->update();
+  ShowChanges();
 }
 
 void QtHost::OnFocusLost() {
@@ -343,7 +400,7 @@ void QtHost::DeliverReleases() {
     releaseRight_ = false;
     if (events.mouseUp) Deliver([&] { events.mouseUp(MouseButton::Right, lastX_, lastY_); });
   }
-  view_->update();
+  ShowChanges();
 }
 
 void QtHost::TimerChanged(Timer& t) {
@@ -378,7 +435,7 @@ void QtHost::Tick(Timer* t) {
     return;
   }
   DeliverTick(*t);
-  view_->update();
+  ShowChanges();
 }
 
 void QtHost::FlushPendingTicks() {
@@ -430,7 +487,7 @@ void QtHost::AddMenuItem(QMenu* parentMenu, MenuItem* item) {
       SyncAction(*item);  // the model's state, whatever Qt did
       if (modal_ || closed_ || !item->OnClick) return;
       Deliver([item] { item->OnClick(*item); });
-      view_->update();
+      ShowChanges();
     });
   }
   item->onChanged = [this](MenuItem& m) { SyncAction(m); };
@@ -443,6 +500,7 @@ void QtHost::BindMenu(const std::vector<MenuItem*>& bar) {
 }
 
 void QtHost::Show() {
+  ShowChanges();
   window_->adjustSize();
   window_->setFixedSize(window_->sizeHint());
   if (QScreen* s = QGuiApplication::primaryScreen()) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QSet>
 #include <QString>
 #include <chrono>
@@ -70,8 +71,13 @@ class QtHost : public QObject, public Host {
   bool OnKey(bool down, int qtKey, bool autoRepeat);
   void OnWheel(int angleY);
   void OnFocusLost();
+  // Brings the window's picture up to date with what drawing changed on the screen
+  // picture and schedules a repaint of those rectangles only (after every event).
+  void ShowChanges();
 
  private:
+  void Refresh(const Rect& r);
+  QRegion TakeScreenChanges();
   void Tick(Timer* t);
   void FlushPendingTicks();
   void SyncAction(MenuItem& item);

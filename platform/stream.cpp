@@ -1,5 +1,8 @@
 #include "platform/stream.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "platform/errors.h"
@@ -27,6 +30,20 @@ size_t FileReadStream::Read(void* buf, size_t n) {
   if (std::fseek(f_, static_cast<long>(pos_), SEEK_SET) != 0) return 0;
   size_t got = std::fread(buf, 1, n, f_);
   pos_ += static_cast<int64_t>(got);
+  return got;
+}
+
+size_t FileReadStream::ReadAt(int64_t pos, void* buf, size_t n) {
+  // pread: one system call, no seek, no copy through the stdio buffer.
+  if (pos < 0 || pos >= size_ || n == 0) return 0;
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(::fileno(f_), static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos) + off_t(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += size_t(r);
+  }
+  pos_ = pos + int64_t(got);
   return got;
 }
 

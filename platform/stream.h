@@ -18,6 +18,13 @@ class ReadStream {
   virtual int64_t Position() const = 0;
   // Reads up to n bytes; returns how many were read.
   virtual size_t Read(void* buf, size_t n) = 0;
+  // Reads up to n bytes from `pos` in one positioned read; leaves the stream positioned
+  // after them. A position outside the stream reads nothing.
+  virtual size_t ReadAt(int64_t pos, void* buf, size_t n) {
+    if (pos < 0) return 0;
+    Seek(pos);
+    return Read(buf, n);
+  }
 };
 
 class FileReadStream : public ReadStream {
@@ -31,6 +38,7 @@ class FileReadStream : public ReadStream {
   void Seek(int64_t pos) override;
   int64_t Position() const override { return pos_; }
   size_t Read(void* buf, size_t n) override;
+  size_t ReadAt(int64_t pos, void* buf, size_t n) override;
 
  private:
   std::FILE* f_ = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bitmap.h"
 #include "platform/bmp.h"
 #include "platform/errors.h"
 #include "platform/stream.h"
@@ -83,6 +84,59 @@ TEST(BmpReader, OffsetsBeyondTheFileAreErrors) {
   plat::MemoryReadStream s(Picture(2, 2));
   EXPECT_THROW(plat::ReadBmp(s, 1000), plat::PackError);
   EXPECT_THROW(plat::ReadBmp(s, -1), plat::PackError);
+}
+
+// The same picture stored with 32 bits a pixel (blue, green, red, unused).
+std::vector<uint8_t> Picture32(int w, int h) {
+  std::vector<uint8_t> v = Picture(w, h);
+  std::vector<uint8_t> out(54 + size_t(w) * 4 * h, 0);
+  std::memcpy(out.data(), v.data(), 54);
+  Put32(out, 2, uint32_t(out.size()));
+  out[28] = 32;
+  const size_t stride24 = (size_t(w) * 3 + 3) / 4 * 4;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) out[54 + (size_t(y) * w + x) * 4 + c] = v[54 + y * stride24 + x * 3 + c];
+  return out;
+}
+
+// A picture read into a Bitmap, whole or only some of its rows, equals the reader's
+// rows; rows asked for beyond the picture are left out; a damaged picture leaves the
+// Bitmap as it was.
+TEST(BitmapReadBmp, ReadsTheRowsAskedForInOneGo) {
+  for (bool wide : {false, true}) {
+    std::vector<uint8_t> file(5, 0);  // the picture starts at offset 5
+    const std::vector<uint8_t> pic = wide ? Picture32(7, 9) : Picture(7, 9);
+    file.insert(file.end(), pic.begin(), pic.end());
+    plat::MemoryReadStream s(file);
+    const plat::BmpPicture ref = plat::ReadBmp(s, 5);
+    struct Case {
+      int top, bottom, first, rows;
+    };
+    for (const Case& c : {Case{0, 8192, 0, 9}, Case{3, 7, 3, 4}, Case{-2, 2, 0, 2}, Case{8, 20, 8, 1}, Case{9, 12, 0, 0},
+                          Case{-5, -1, 0, 0}}) {
+      plat::Bitmap b;
+      const plat::BmpLayout l = b.ReadBmp(s, 5, c.top, c.bottom);
+      EXPECT_EQ(l.width, 7);
+      EXPECT_EQ(l.height, 9);
+      ASSERT_EQ(b.Height(), c.rows) << wide << " " << c.top;
+      if (c.rows == 0) {
+        EXPECT_TRUE(b.Empty());
+        continue;
+      }
+      EXPECT_EQ(b.Width(), 7);
+      for (int y = 0; y < c.rows; ++y)
+        EXPECT_EQ(0, std::memcmp(b.ScanLine(y), ref.bgr.data() + size_t(c.first + y) * 21, 21))
+            << wide << " rows from " << c.top << ", row " << y;
+    }
+    std::vector<uint8_t> cut(file.begin(), file.end() - 1);
+    plat::MemoryReadStream bad(cut);
+    plat::Bitmap b(3, 3);
+    b.SetPixel(1, 1, 0x123456);
+    EXPECT_THROW(b.ReadBmp(bad, 5), plat::PackError);
+    EXPECT_EQ(b.Width(), 3);
+    EXPECT_EQ(b.Pixel(1, 1), 0x123456u);
+  }
 }
 
 }  // namespace

@@ -56,6 +56,19 @@ TEST(QtHost, ShowsAFixedWindowAndTicksTimers) {
   EXPECT_GE(host.NowMs(), 60u);
 }
 
+// Sleeping until a deadline wakes at or after it on the host's own clock; a deadline
+// already past returns.
+TEST(QtHost, SleepsUntilADeadlineOfItsClock) {
+  plat::QtHost host(QStringLiteral("t"));
+  for (uint64_t ahead : {0, 1, 7, 25}) {
+    const uint64_t deadline = host.NowMs() + ahead;
+    host.SleepUntilMs(deadline);
+    EXPECT_GE(host.NowMs(), deadline) << ahead;
+  }
+  host.SleepUntilMs(0);  // long past: returns
+  EXPECT_GE(host.NowMs(), 25u);
+}
+
 TEST(QtHost, AFailingTickShowsOneBoxAndATickDueMeanwhileComesOnceAfterIt) {
   plat::QtHost host(QStringLiteral("test"));
   BoxCloser closer(150);

@@ -1,5 +1,6 @@
 // The screen wipes' cost. One frame of each wipe's blending (all eight levels, as a
-// frame computes them) against a plain memcpy of the same bytes; and a whole
+// frame computes them) against a plain memcpy of the same bytes through the same row
+// pointers; the 64-bit word loop the byte vectors replaced, for comparison; and a whole
 // RunTransition on the simulated host, whose clock never waits, so what is measured is
 // the computation and the painting on the recorded surface, not the one-second pacing.
 #include <benchmark/benchmark.h>
@@ -67,6 +68,43 @@ void BM_VerticalFrameBlend(benchmark::State& state) {
 }
 BENCHMARK(BM_VerticalFrameBlend)->Arg(0)->Arg(1)->Arg(2);
 
+// The same frame with the 64-bit word loop the byte vectors replaced, for comparison.
+template <int L>
+void WordRows(uint8_t* const* dst, size_t dstX, const uint8_t* const* to, const uint8_t* const* from, size_t srcX,
+              int words, int rows) {
+  for (int r = 0; r < rows; ++r) blend::RowAtLevel<L>(dst[r] + dstX, to[r] + srcX, from[r] + srcX, words);
+}
+void WordFrameLevel(uint8_t* const* dst, size_t dstX, const uint8_t* const* to, const uint8_t* const* from,
+                    size_t srcX, int words, int rows, int level) {
+  switch (level) {
+    case 0:
+      for (int r = 0; r < rows; ++r) std::memcpy(dst[r] + dstX, to[r] + srcX, size_t(words) * 4);
+      break;
+    case 1: WordRows<1>(dst, dstX, to, from, srcX, words, rows); break;
+    case 2: WordRows<2>(dst, dstX, to, from, srcX, words, rows); break;
+    case 3: WordRows<3>(dst, dstX, to, from, srcX, words, rows); break;
+    case 4: WordRows<4>(dst, dstX, to, from, srcX, words, rows); break;
+    case 5: WordRows<5>(dst, dstX, to, from, srcX, words, rows); break;
+    case 6: WordRows<6>(dst, dstX, to, from, srcX, words, rows); break;
+    default: WordRows<7>(dst, dstX, to, from, srcX, words, rows); break;
+  }
+}
+
+void BM_VerticalFrameBlendWords(benchmark::State& state) {
+  Pictures p;
+  Rows rows(p);
+  const int top = 160;
+  for (auto _ : state) {
+    for (int level = 0; level < 8; ++level) {
+      const int y = top + 16 * level;
+      WordFrameLevel(rows.band.data(), 0, rows.to.data() + y, rows.from.data() + y, 0, 480, 16, level);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 8 * 16 * 1920);
+}
+BENCHMARK(BM_VerticalFrameBlendWords);
+
 void BM_VerticalFrameCopy(benchmark::State& state) {
   Pictures p;
   Rows rows(p);
@@ -102,6 +140,20 @@ void BM_HorizontalFrameBlend(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * 8 * 480 * 96);
 }
 BENCHMARK(BM_HorizontalFrameBlend)->Arg(0)->Arg(1)->Arg(2);
+
+void BM_HorizontalFrameBlendWords(benchmark::State& state) {
+  Pictures p;
+  Rows rows(p);
+  const int left = 192;
+  for (auto _ : state) {
+    for (int level = 0; level < 8; ++level)
+      WordFrameLevel(rows.strip.data(), size_t(96) * level, rows.to.data(), rows.from.data(),
+                     size_t(3) * (left + 32 * level), 24, 480, level);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * 8 * 480 * 96);
+}
+BENCHMARK(BM_HorizontalFrameBlendWords);
 
 void BM_HorizontalFrameCopy(benchmark::State& state) {
   Pictures p;

@@ -1,10 +1,11 @@
 // The wipes in the real window: runs 20 scene-entry wipes (10 vertical, 10 horizontal,
 // alternating between two pictures) in a shown QtHost window and reports, per wipe, its
-// measured length (from the first to the last paint of the surface's life: SurfaceBegin
-// to SurfaceEnd) and its worst frame lateness: the time a frame was fully painted minus
-// the clock deadline it waited for. The vertical wipe paints frame k right after the
-// deadline of frame k - 1 (t0 + (k - 1) x 27 ms); the horizontal one paints frame k right
-// after its own deadline (t0 + k x 37 ms). t0 is the wipe's one clock reading.
+// measured length (SurfaceBegin to SurfaceEnd); the wake lateness of its frames (the
+// moment each sleep until a frame's deadline returned, minus that deadline on the
+// host's monotonic clock: median and worst per wipe); and its worst paint lateness (the
+// time a frame was fully painted minus the deadline it waited for: the vertical wipe
+// paints frame k right after the deadline of frame k - 1, t0 + (k - 1) x 27 ms; the
+// horizontal one paints frame k right after its own, t0 + k x 37 ms).
 //
 // A plain program, not a Google Benchmark: run it under a real display server, e.g.
 //   xvfb-run -a ./bench/bench_wipe_window
@@ -43,6 +44,7 @@ class TimedHost : public plat::QtHost {
     QtHost::SurfaceBegin(w, h);
     begin = Clock::now();
     paints.clear();
+    wakes.clear();
     awaitT0 = true;
   }
   void SurfacePaint(const plat::Bitmap& pic, int x, int y) override {
@@ -53,24 +55,33 @@ class TimedHost : public plat::QtHost {
     end = Clock::now();
     QtHost::SurfaceEnd();
   }
+  void SleepUntilMs(uint64_t deadlineMs) override {
+    QtHost::SleepUntilMs(deadlineMs);
+    wakes.push_back(Ms(Clock::now() - (ClockOrigin() + std::chrono::milliseconds(deadlineMs))));
+  }
 
   bool awaitT0 = false;
   Clock::time_point begin, end, t0;
   uint64_t t0Ms = 0;
   std::vector<Clock::time_point> paints;
-};
-
-struct Result {
-  bool vertical;
-  double lengthMs;
-  double worstLateMs;
-  size_t frames;
+  std::vector<double> wakes;  // ms after each deadline slept to
 };
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
 }
+double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+struct Result {
+  bool vertical;
+  double lengthMs;
+  double worstLateMs;
+  size_t frames;
+  size_t sleeps;
+  double wakeMedianMs, wakeWorstMs;
+};
 
 }  // namespace
 
@@ -104,7 +115,8 @@ int main(int argc, char** argv) {
     form.RunTransition();
     const double delay = vertical ? 27 : 37;
     const size_t per = vertical ? 8 : 1;  // paints per frame
-    Result r{vertical, Ms(host.end - host.begin), -1e9, host.paints.size() / per};
+    Result r{vertical, Ms(host.end - host.begin), -1e9, host.paints.size() / per, host.wakes.size(),
+             Median(host.wakes), Max(host.wakes)};
     for (size_t k = 0; k < r.frames; ++k) {
       const double due = vertical ? (k == 0 ? 0 : double(k - 1) * delay) : double(k) * delay;
       const double painted = Ms(host.paints[k * per + per - 1] - host.t0);
@@ -117,18 +129,23 @@ int main(int argc, char** argv) {
   QTimer::singleShot(500, next);
   app.exec();
 
-  std::printf("wipe  kind        frames  length_ms  worst_late_ms\n");
-  std::vector<double> lenV, lenH, lateV, lateH;
+  std::printf("wipe  kind        frames  sleeps  length_ms  wake_median_ms  wake_worst_ms  paint_worst_ms\n");
+  std::vector<double> len[2], late[2], wakeMed[2], wakeWorst[2];
   for (size_t i = 0; i < results.size(); ++i) {
     const Result& r = results[i];
-    std::printf("%4zu  %-10s  %6zu  %9.2f  %13.2f\n", i + 1, r.vertical ? "vertical" : "horizontal", r.frames,
-                r.lengthMs, r.worstLateMs);
-    (r.vertical ? lenV : lenH).push_back(r.lengthMs);
-    (r.vertical ? lateV : lateH).push_back(r.worstLateMs);
+    std::printf("%4zu  %-10s  %6zu  %6zu  %9.2f  %14.3f  %13.3f  %14.2f\n", i + 1, r.vertical ? "vertical" : "horizontal",
+                r.frames, r.sleeps, r.lengthMs, r.wakeMedianMs, r.wakeWorstMs, r.worstLateMs);
+    const int k = r.vertical ? 0 : 1;
+    len[k].push_back(r.lengthMs);
+    late[k].push_back(r.worstLateMs);
+    wakeMed[k].push_back(r.wakeMedianMs);
+    wakeWorst[k].push_back(r.wakeWorstMs);
   }
-  std::printf("median vertical:   length %.2f ms (paced 972), worst lateness %.2f ms (max %.2f)\n", Median(lenV),
-              Median(lateV), lateV.empty() ? 0 : *std::max_element(lateV.begin(), lateV.end()));
-  std::printf("median horizontal: length %.2f ms (paced 962), worst lateness %.2f ms (max %.2f)\n", Median(lenH),
-              Median(lateH), lateH.empty() ? 0 : *std::max_element(lateH.begin(), lateH.end()));
+  for (int k = 0; k < 2; ++k)
+    std::printf("%s: length %.2f ms (paced %d); per-wipe wake median: median %.3f (%.3f-%.3f) ms; per-wipe wake "
+                "worst: median %.3f (%.3f-%.3f) ms; paint worst: median %.2f, max %.2f ms\n",
+                k == 0 ? "vertical  " : "horizontal", Median(len[k]), k == 0 ? 972 : 962, Median(wakeMed[k]),
+                Min(wakeMed[k]), Max(wakeMed[k]), Median(wakeWorst[k]), Min(wakeWorst[k]), Max(wakeWorst[k]),
+                Median(late[k]), Max(late[k]));
   return 0;
 }

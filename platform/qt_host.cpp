@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
+#include <sys/prctl.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -172,8 +173,13 @@ void QtHost::SleepUntilMs(uint64_t deadlineMs) {
   timespec ts{};
   ts.tv_sec = static_cast<time_t>(at / 1000000000);
   ts.tv_nsec = static_cast<long>(at % 1000000000);
+  // The kernel may otherwise defer this thread's wake-up by its timer slack (50 µs by
+  // default) to batch it with others: a frame deadline wants it exact. Restored after.
+  const int slack = ::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  if (slack > 1) ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
   }
+  if (slack > 1) ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(slack), 0, 0, 0);
 }
 int64_t QtHost::TimeOfDayMs() { return QTime::currentTime().msecsSinceStartOfDay(); }
 

@@ -76,6 +76,13 @@ void BM_PlainCopy_PartsPortrait(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopy_PartsPortrait);
 
+// A whole picture read, as a scene's backdrop is: the 640×480 board screen.
+void BM_ReadPackPicture_BoardScreen(benchmark::State& state) {
+  TForm1& f = *S().form;
+  for (auto _ : state) benchmark::DoNotOptimize(f.ReadPackPicture(ofsBoardScreen));
+}
+BENCHMARK(BM_ReadPackPicture_BoardScreen);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -32,6 +32,7 @@ inline uint8_t Byte(int t, int f, int level) {
 template <typename V, int L>
 __attribute__((always_inline)) inline void RunAt(uint8_t* dst, const uint8_t* to, const uint8_t* from, size_t n) {
   size_t i = 0;
+#pragma GCC unroll 4
   for (; i + sizeof(V) <= n; i += sizeof(V)) {
     V t, f, r;
     std::memcpy(&t, to + i, sizeof(V));

@@ -222,17 +222,16 @@ void QtHost::SetCursor(Cursor c) {
 
 void QtHost::SetScreen(Bitmap* screen) {
   view_->screen = screen;
-  view_->shown.fill(Qt::black);
-  if (screen) {
-    screen->TakeDamage();
-    Refresh(Rect{0, 0, screen->Width(), screen->Height()});
-  }
+  shownSize_ = QSize(-1, -1);  // taken whole at the next showing
+  TakeScreenChanges();
+  wholePending_ = true;
   view_->update();
 }
 
 void QtHost::SetScreenVisible(bool visible) {
   if (visible == view_->screenVisible) return;
   view_->screenVisible = visible;
+  wholePending_ = true;
   view_->update();
 }
 
@@ -261,22 +260,41 @@ void QtHost::Refresh(const Rect& r0) {
 
 QRegion QtHost::TakeScreenChanges() {
   QRegion changed;
-  if (!view_->screen) return changed;
-  for (const Rect& r : view_->screen->TakeDamage()) {
+  Bitmap* screen = view_->screen;
+  if (!screen) return changed;
+  const QSize size(screen->Width(), screen->Height());
+  if (size != shownSize_) {
+    // A new screen picture, or a new size: the window's picture is made again whole.
+    shownSize_ = size;
+    screen->TakeDamage();
+    view_->shown.fill(Qt::black);
+    Refresh(Rect{0, 0, size.width(), size.height()});
+    return QRegion(0, 0, 640, 480);
+  }
+  for (const Rect& r : screen->TakeDamage()) {
     Refresh(r);
     changed += QRect(r.Left, r.Top, r.Width(), r.Height());
   }
   return changed;
 }
 
-void QtHost::ShowChanges() {
+QRegion QtHost::TakeWindowChanges() {
+  const bool whole = wholePending_;
+  wholePending_ = false;
   const QRegion changed = TakeScreenChanges();
-  if (!changed.isEmpty() && !view_->surfaceActive && view_->screenVisible) view_->update(changed);
+  if (view_->surfaceActive) return QRegion();  // the wipe's surface shows; its end repaints all
+  if (whole) return QRegion(0, 0, 640, 480);
+  return view_->screenVisible ? changed : QRegion();  // a hidden screen's changes do not show
+}
+
+void QtHost::ShowChanges() {
+  const QRegion changed = TakeWindowChanges();
+  if (!changed.isEmpty()) view_->update(changed);
 }
 
 void QtHost::Repaint() {
-  const QRegion changed = TakeScreenChanges();
-  if (!changed.isEmpty() && !view_->surfaceActive && view_->screenVisible) view_->repaint(changed);
+  const QRegion changed = TakeWindowChanges();
+  if (!changed.isEmpty()) view_->repaint(changed);
 }
 
 void QtHost::SurfaceBegin(int w, int h) {
@@ -306,6 +324,7 @@ void QtHost::SurfaceEnd() {
   // Back to the screen image; painted once the handler has put the new scene there.
   view_->surfaceActive = false;
   view_->surface = QImage();
+  wholePending_ = true;
   view_->update();
 }
 

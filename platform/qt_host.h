@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
+#include <QSize>
 #include <QSet>
 #include <QString>
 #include <chrono>
@@ -78,6 +79,7 @@ class QtHost : public QObject, public Host {
  private:
   void Refresh(const Rect& r);
   QRegion TakeScreenChanges();
+  QRegion TakeWindowChanges();
   void Tick(Timer* t);
   void FlushPendingTicks();
   void SyncAction(MenuItem& item);
@@ -100,6 +102,8 @@ class QtHost : public QObject, public Host {
   bool releaseRight_ = false;
   int lastX_ = 0, lastY_ = 0;
   int wheelRest_ = 0;       // wheel units short of a whole notch
+  QSize shownSize_{-1, -1};     // the screen picture's size when last taken whole
+  bool wholePending_ = false;   // the whole window is to be painted again
   QThread* soundThread_ = nullptr;
   SoundWorker* sound_ = nullptr;
 };

@@ -152,6 +152,10 @@ QtHost::~QtHost() {
   timers_.clear();
   soundThread_->quit();
   soundThread_->wait();
+  // The game (and its screen picture) may be gone already: taking the window down can
+  // still send it focus and close events, which must reach nothing of the game.
+  closed_ = true;
+  view_->screen = nullptr;
   delete window_;
 }
 

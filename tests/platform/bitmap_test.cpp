@@ -70,11 +70,14 @@ TEST(BitmapDamage, EveryChangedPixelLiesInTheRecordedRectangles) {
     for (int y = 0; y < after.height(); ++y)
       for (int x = 0; x < after.width(); ++x) {
         const bool same = x < before.width() && y < before.height() && before.pixel(x, y) == after.pixel(x, y);
-        if (same) continue;
-        ++changed;
-        ASSERT_TRUE(Inside(damage, x, y)) << c.what << " at " << x << "," << y;
+        if (!same) {
+          ++changed;
+          ASSERT_TRUE(Inside(damage, x, y)) << c.what << " at " << x << "," << y;
+        }
       }
-    if (c.maxArea > 0 && c.what != "copy from outside the source") EXPECT_GT(changed, 0) << c.what;
+    if (c.maxArea > 0 && c.what != "copy from outside the source") {
+      EXPECT_GT(changed, 0) << c.what;
+    }
     EXPECT_TRUE(b.TakeDamage().empty()) << c.what << ": taken once";
   }
 }

@@ -28,7 +28,27 @@ std::unique_ptr<ReadStream> Host::OpenRead(const std::string& gamePath) const {
   return std::make_unique<FileReadStream>(ResolvePath(gamePath));
 }
 
-bool Host::Deliver(const std::function<void()>& fn) {
+bool Host::Deliver(const std::function<void()>& fn) { return Run(fn, false); }
+
+bool Host::DeliverPointer(PointerEvent kind, const std::function<void()>& fn) {
+  bool& failed = pointerFailed_[static_cast<int>(kind)];
+  const bool ok = Run(fn, failed);
+  failed = !ok;
+  return ok;
+}
+
+void Host::ReportError(const QString& text) {
+  if (text.size() <= kMaxErrorChars) {
+    ShowMessage(text);
+    return;
+  }
+  ShowMessage(text.left(kMaxErrorChars) +
+              QStringLiteral("…\n(the message was cut here, after %1 of its %2 characters)")
+                  .arg(kMaxErrorChars)
+                  .arg(text.size()));
+}
+
+bool Host::Run(const std::function<void()>& fn, bool quiet) {
   if (closed_) return true;
   ++depth_;
   bool ok = true;
@@ -43,7 +63,7 @@ bool Host::Deliver(const std::function<void()>& fn) {
     error = QStringLiteral("An unexpected error ended this action.");
   }
   --depth_;
-  if (!ok && !closed_) ReportError(error);
+  if (!ok && !closed_ && !quiet) ReportError(error);
   return ok;
 }
 

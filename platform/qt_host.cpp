@@ -355,9 +355,9 @@ void QtHost::OnMouse(int kind, Qt::MouseButton b, int x, int y) {
   lastX_ = x;
   lastY_ = y;
   if (mb == MouseButton::Right && kind != 1) rightDown_ = kind == 0;
-  if (kind == 0 && events.mouseDown) Deliver([&] { events.mouseDown(mb, x, y); });
-  if (kind == 1 && events.mouseMove) Deliver([&] { events.mouseMove(x, y); });
-  if (kind == 2 && events.mouseUp) Deliver([&] { events.mouseUp(mb, x, y); });
+  if (kind == 0 && events.mouseDown) DeliverPointer(PointerEvent::Press, [&] { events.mouseDown(mb, x, y); });
+  if (kind == 1 && events.mouseMove) DeliverPointer(PointerEvent::Move, [&] { events.mouseMove(x, y); });
+  if (kind == 2 && events.mouseUp) DeliverPointer(PointerEvent::Release, [&] { events.mouseUp(mb, x, y); });
   ShowChanges();
 }
 
@@ -427,7 +427,7 @@ void QtHost::DeliverReleases() {
   }
   if (releaseRight_) {
     releaseRight_ = false;
-    if (events.mouseUp) Deliver([&] { events.mouseUp(MouseButton::Right, lastX_, lastY_); });
+    if (events.mouseUp) DeliverPointer(PointerEvent::Release, [&] { events.mouseUp(MouseButton::Right, lastX_, lastY_); });
   }
   ShowChanges();
 }

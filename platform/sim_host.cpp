@@ -101,21 +101,21 @@ uint64_t SimHost::RunUntilIdle(uint64_t limitMs) {
 
 void SimHost::Press(int x, int y, MouseButton b) {
   ScheduleAt(now_, [this, x, y, b] {
-    if (events.mouseDown) Deliver([&] { events.mouseDown(b, x, y); });
+    if (events.mouseDown) DeliverPointer(PointerEvent::Press, [&] { events.mouseDown(b, x, y); });
   });
   if (!InEvent()) Advance(0);
 }
 
 void SimHost::Move(int x, int y) {
   ScheduleAt(now_, [this, x, y] {
-    if (events.mouseMove) Deliver([&] { events.mouseMove(x, y); });
+    if (events.mouseMove) DeliverPointer(PointerEvent::Move, [&] { events.mouseMove(x, y); });
   });
   if (!InEvent()) Advance(0);
 }
 
 void SimHost::Release(int x, int y, MouseButton b) {
   ScheduleAt(now_, [this, x, y, b] {
-    if (events.mouseUp) Deliver([&] { events.mouseUp(b, x, y); });
+    if (events.mouseUp) DeliverPointer(PointerEvent::Release, [&] { events.mouseUp(b, x, y); });
   });
   if (!InEvent()) Advance(0);
 }

@@ -19,7 +19,7 @@ int StrToInt(const std::string& text) {
   }
   const int64_t value = neg ? -v : v;
   if (digits == 0 || i != text.size() || value > INT32_MAX || value < INT32_MIN)
-    throw ConvertError("'" + FromShiftJis(text).toStdString() + "' is not a valid integer value");
+    throw ConvertError(QuoteExcerpt(text).toStdString() + " is not a valid integer value");
   return static_cast<int>(value);
 }
 

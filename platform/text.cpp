@@ -111,4 +111,20 @@ bool ToShiftJis(const QString& text, std::string& out) {
   return !enc.hasError();
 }
 
+QString QuoteExcerpt(const std::string& bytes, int maxChars) {
+  if (maxChars < 1) maxChars = 1;
+  // A character takes one or two bytes: this many bytes decode to more than maxChars
+  // characters whenever the line is longer, and a character cut at the end is dropped.
+  const size_t window = 2 * size_t(maxChars) + 2;
+  if (bytes.size() <= window) {
+    const QString whole = FromShiftJis(bytes);
+    if (whole.size() <= maxChars) return QLatin1Char('\'') + whole + QLatin1Char('\'');
+  }
+  const QString head = FromShiftJis(bytes.substr(0, window)).left(maxChars);
+  return QStringLiteral("'%1…' (cut after %2 characters of a line of %3 bytes)")
+      .arg(head)
+      .arg(maxChars)
+      .arg(qulonglong(bytes.size()));
+}
+
 }  // namespace plat

@@ -28,6 +28,17 @@ uint16_t CursorAt(long line) {
   return static_cast<uint16_t>(line);
 }
 
+// A text line drawn from x >= 45 on a 640-pixel screen: every character advances the
+// pen by at least one pixel, so no character past the 640th can reach the message
+// window. Only that much of a line is decoded and drawn; the screen shows the same.
+constexpr int kMaxVisibleChars = 640;
+
+QString VisibleText(const std::string& line) {
+  const size_t bytes = 2 * size_t(kMaxVisibleChars) + 2;  // a character takes one or two bytes
+  if (line.size() <= bytes) return plat::FromShiftJis(line);
+  return plat::FromShiftJis(line.substr(0, bytes)).left(kMaxVisibleChars);
+}
+
 }  // namespace
 
 uint16_t TForm1::FindLabel(uint8_t chapter) const {
@@ -85,7 +96,7 @@ void TForm1::RunTag(int tag) {
       // page begins with the parameter shown as text. PictureNo and PictureSeen are not
       // touched.
       if (n != 1 && n != 2)
-        throw std::runtime_error("'" + plat::FromShiftJis(param).toStdString() + "' is not a picture number (1 or 2)");
+        throw std::runtime_error(plat::QuoteExcerpt(param).toStdString() + " is not a picture number (1 or 2)");
       State.PictureNo = n;
       SkipPictureShown(static_cast<uint16_t>(State.ScriptCursor - 1));  // the tag's line
       State.ScriptCursor = CursorAt(long(State.ScriptCursor) + 1);
@@ -136,7 +147,7 @@ void TForm1::ShowPage() {
   // Up to three lines; a page ends before a tag line, which the next click carries out.
   int drawn = 0;
   while (true) {
-    ImageBa.TextOut(x + 20, y + 10 + 20 * drawn, plat::FromShiftJis(ScriptLines->Get(cursor + drawn)));
+    ImageBa.TextOut(x + 20, y + 10 + 20 * drawn, VisibleText(ScriptLines->Get(cursor + drawn)));
     ++drawn;
     if (TagIndex(ScriptLines->Get(cursor + drawn)) > 0 || drawn == 3) break;
   }

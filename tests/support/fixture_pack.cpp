@@ -52,9 +52,11 @@ TempGameDir::TempGameDir(bool withPack, const PackRecipe& recipe, bool withSound
   path_ = tmpl;
   if (withPack) WriteFile("data/towareze.red", BuildPack(recipe));
   if (withSounds) {
-    // A tiny valid WAV; the simulated host only records which file would play.
-    std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+    // A tiny valid WAV of two silent frames; the simulated host only records which file
+    // would play.
+    std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 4, 0, 0, 0,
+                                0, 0, 0, 0};
     for (int i = 1; i <= 4; ++i) WriteFile("wav/re_" + std::to_string(i) + ".wav", wav);
   }
 }

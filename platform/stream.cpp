@@ -9,7 +9,7 @@
 
 namespace plat {
 
-FileReadStream::FileReadStream(const std::string& path) {
+FileReadStream::FileReadStream(const std::string& path) : path_(path) {
   f_ = std::fopen(path.c_str(), "rb");
   if (!f_) throw PackError("cannot open \"" + path + "\" for reading");
   if (std::fseek(f_, 0, SEEK_END) == 0) {
@@ -27,8 +27,12 @@ void FileReadStream::Seek(int64_t pos) { pos_ = pos < 0 ? 0 : pos; }
 
 size_t FileReadStream::Read(void* buf, size_t n) {
   if (pos_ >= size_ || n == 0) return 0;
-  if (std::fseek(f_, static_cast<long>(pos_), SEEK_SET) != 0) return 0;
+  // A failed seek or read is not a short file: it is reported as what it is, with the
+  // system's reason.
+  errno = 0;
+  if (std::fseek(f_, static_cast<long>(pos_), SEEK_SET) != 0) Fail("positioning");
   size_t got = std::fread(buf, 1, n, f_);
+  if (got < n && std::ferror(f_)) Fail("reading");
   pos_ += static_cast<int64_t>(got);
   return got;
 }
@@ -40,11 +44,22 @@ size_t FileReadStream::ReadAt(int64_t pos, void* buf, size_t n) {
   while (got < n) {
     const ssize_t r = ::pread(::fileno(f_), static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos) + off_t(got));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
+    if (r < 0) {
+      pos_ = pos + int64_t(got);
+      Fail("reading");
+    }
+    if (r == 0) break;
     got += size_t(r);
   }
   pos_ = pos + int64_t(got);
   return got;
+}
+
+void FileReadStream::Fail(const char* what) {
+  const int e = errno;
+  std::clearerr(f_);
+  throw PackError(std::string(what) + " \"" + path_ + "\" at byte " + std::to_string(pos_) +
+                  " failed: " + (e != 0 ? std::strerror(e) : "the system gave no reason"));
 }
 
 size_t MemoryReadStream::Read(void* buf, size_t n) {

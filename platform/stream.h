@@ -29,7 +29,8 @@ class ReadStream {
 
 class FileReadStream : public ReadStream {
  public:
-  // Throws PackError when the file cannot be opened.
+  // Throws PackError when the file cannot be opened, and from Read when the system
+  // fails to position or read it (a short read at the end of the file is no error).
   explicit FileReadStream(const std::string& path);
   ~FileReadStream() override;
   FileReadStream(const FileReadStream&) = delete;
@@ -41,6 +42,8 @@ class FileReadStream : public ReadStream {
   size_t ReadAt(int64_t pos, void* buf, size_t n) override;
 
  private:
+  [[noreturn]] void Fail(const char* what);
+  std::string path_;
   std::FILE* f_ = nullptr;
   int64_t size_ = 0;
   int64_t pos_ = 0;

@@ -92,6 +92,9 @@ class SimHost : public Host {
   int surfaceDepth = 0;
   std::vector<MenuItem*> menuBar;
   int64_t timeOfDayBase = 12 * 3600 * 1000;
+  // Nothing is running and no input waits: the game waits for the player, as the
+  // player sees it (the screen has stopped changing).
+  bool Idle() const { return due_.empty() && input_.empty(); }
   bool IsDue(const Timer& t) const { return due_.count(const_cast<Timer*>(&t)) > 0; }
   uint64_t DueAt(const Timer& t) const { return due_.at(const_cast<Timer*>(&t)); }
 

@@ -54,7 +54,12 @@ void PlayStory(plat::SimHost& host, TForm1& form, uint8_t heroine, uint8_t chapt
   form.State.ScriptCursor = 0;
   form.SetScene(scStory, rtHeroine);
   for (int step = 0; step < 12 && !host.Closed(); ++step) {
-    for (int i = 0; i < 8 && form.G_Timer.Enabled(); ++i) host.Advance(400);
+    for (int i = 0; i < 8 && form.G_Timer.Enabled(); ++i) {
+      // A tag that left the story (a match, the ending): that scene's entry is no part
+      // of the script's reading, and costs more than the story itself.
+      if (form.State.Scene != scStory && form.State.Scene != scPicture) return;
+      host.Advance(400);
+    }
     if (form.State.Scene == scPicture) {
       host.Advance(200);  // a few steps of the scroll, then a press ends it
       host.Click(10, 10);
@@ -94,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t heroine = data[0] & 1, chapter = uint8_t((data[0] >> 1) % 3);
   WriteScript(data + 1, size - 1);
   plat::SimHost host(g_dir);
+  host.watchSurface = false;  // the wipes' frames are not the interpreter's concern
   auto form = std::make_unique<TForm1>(host);
   form->Create();
   if (form->Tag == 0) {

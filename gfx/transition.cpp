@@ -68,9 +68,49 @@ void BandRows(Bitmap& band, std::vector<uint8_t*>& rows) {
   for (int y = 0; y < band.Height(); ++y) rows[size_t(y)] = band.ScanLine(y);
 }
 
+// dst(x + i, y + j) := src(sx + i, sy + j) × level / 255 in each of blue, green and red,
+// for the w × h rectangle; a source pixel outside src counts as white, a target pixel
+// outside dst is skipped.
+void Darken(Bitmap& dst, int x, int y, const Bitmap& src, int sx, int sy, int w, int h, int level) {
+  const int db = dst.Format() == PixelFormat::pf24bit ? 3 : 4;
+  const int sb = src.Format() == PixelFormat::pf24bit ? 3 : 4;
+  // The columns that land on dst, and among them those with a source pixel.
+  const int i0 = std::max(0, -x), i1 = std::min(w, dst.Width() - x);
+  const int s0 = std::max(i0, -sx), s1 = std::max(s0, std::min(i1, src.Width() - sx));
+  uint8_t scaled[256];
+  for (int v = 0; v < 256; ++v) scaled[v] = uint8_t(v * level / 255);
+  for (int j = 0; j < h; ++j) {
+    const int dy = y + j, syj = sy + j;
+    if (dy < 0 || dy >= dst.Height()) continue;
+    uint8_t* d = dst.ScanLine(dy);
+    const bool rowIn = !src.Empty() && syj >= 0 && syj < src.Height();
+    const uint8_t* s = rowIn ? src.ScanLine(syj) : nullptr;
+    for (int i = i0; i < i1; ++i) {
+      uint8_t* p = d + size_t(x + i) * db;
+      if (s && i >= s0 && i < s1) {
+        const uint8_t* q = s + size_t(sx + i) * sb;
+        p[0] = scaled[q[0]];
+        p[1] = scaled[q[1]];
+        p[2] = scaled[q[2]];
+      } else {
+        p[0] = p[1] = p[2] = scaled[255];
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void TForm1::RunTransition() {
+  if (!host.SurfaceWatched()) {
+    // Nobody watches: the wipe's time passes on the clock (its last frame comes at
+    // (frames - 1) x delay), and the screen shows the new scene as after a wipe.
+    const bool vertical = State.Scene == scTitle;
+    const int frames = vertical ? 480 / 16 + 7 : 640 / 32 + 7;
+    host.SleepMs(unsigned((frames - 1) * (1000 / frames)));
+    ImageBa.Draw(0, 0, *BackBuffer);
+    return;
+  }
   Bitmap wipeFrom(640, 480);
   Bitmap wipeTo(640, 480);
   wipeFrom.Draw(0, 0, ImageBa);
@@ -150,24 +190,22 @@ void TForm1::DrawTintedPanel(int x, int y, const Rect& r, int kind) {
   if (kind < 0 || kind > 2) return;
   const int w = r.Width(), h = r.Height();
   if (w <= 0 || h <= 0) return;
+  if (kind == 0 || kind == 1) {
+    // A flat tint: each channel of the base times the tint's level / 255, written
+    // straight onto the target, without pictures of its own (a page's window comes
+    // at every click). The base is BackBuffer's rectangle (kind 0) or the miniature
+    // board from its top-left (kind 1); outside its source it is white.
+    if (kind == 0)
+      Darken(ImageBa, x, y, *BackBuffer, r.Left, r.Top, w, h, 0x50);
+    else
+      Darken(*BackBuffer, x, y, *MiniBoard, 0, 0, w, h, 0x28);
+    return;
+  }
   Bitmap tint(w, h);
   Bitmap base(w, h);  // starts white: a copy from outside a picture leaves the white
-  switch (kind) {
-    case 0:
-      tint.Image().fill(QColor(0x50, 0x50, 0x50));
-      base.CopyRect(Rect{0, 0, w, h}, *BackBuffer, r);
-      break;
-    case 1:
-      tint.Image().fill(QColor(0x28, 0x28, 0x28));
-      base.Draw(0, 0, *MiniBoard);
-      break;
-    default: {
-      auto sheet = ReadPackPicture(ofsPartsSheet);
-      tint.CopyRect(Rect{0, 0, w, h}, *sheet, r);
-      base.CopyRect(Rect{0, 0, w, h}, *MiniBoard, r);
-      break;
-    }
-  }
+  auto sheet = ReadPackPicture(ofsPartsSheet);
+  tint.CopyRect(Rect{0, 0, w, h}, *sheet, r);
+  base.CopyRect(Rect{0, 0, w, h}, *MiniBoard, r);
   tint.SetPixelFormat(PixelFormat::pf32bit);
   base.SetPixelFormat(PixelFormat::pf32bit);
   for (int row = 0; row < h; ++row) {
@@ -179,5 +217,5 @@ void TForm1::DrawTintedPanel(int x, int y, const Rect& r, int kind) {
       b[i + 2] = uint8_t(b[i + 2] * t[i + 2] / 255);
     }
   }
-  (kind == 1 ? *BackBuffer : ImageBa).Draw(x, y, base);
+  ImageBa.Draw(x, y, base);
 }

@@ -77,6 +77,10 @@ class Host {
   virtual void SurfaceBegin(int w, int h) = 0;
   virtual void SurfacePaint(const Bitmap& pic, int x, int y) = 0;
   virtual void SurfaceEnd() = 0;
+  // Whether anyone watches the window's surface. A test host that runs stories only for
+  // what they do (a fuzzer) says no: a wipe then takes its time on the clock but paints
+  // only its end, which is what the screen shows after it anyway.
+  virtual bool SurfaceWatched() const { return true; }
   virtual void CloseWindow() = 0;
   virtual void SetCaption(const QString& caption) = 0;
   virtual void BindMenu(const std::vector<MenuItem*>& bar) = 0;

@@ -42,6 +42,7 @@ class SimHost : public Host {
   void SurfaceBegin(int w, int h) override;
   void SurfacePaint(const Bitmap& pic, int x, int y) override;
   void SurfaceEnd() override;
+  bool SurfaceWatched() const override { return watchSurface; }
   void CloseWindow() override;
   void SetCaption(const QString& c) override { caption = c; }
   void BindMenu(const std::vector<MenuItem*>& bar) override { menuBar = bar; }
@@ -84,6 +85,7 @@ class SimHost : public Host {
   // Called after every frame painted on the surface, with the surface as it then shows.
   std::function<void(const Frame&, const Bitmap& surface)> onFrame;
   Bitmap surface{640, 480};
+  bool watchSurface = true;  // false: wipes skip their frames (see Host::SurfaceWatched)
   Cursor cursor = Cursor::Default;
   bool screenVisible = true;
   QString caption;

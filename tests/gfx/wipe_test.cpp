@@ -361,6 +361,10 @@ TEST_F(WipeTest, TintedPanelsDarkenOrPatternTheirRectangle) {
   EXPECT_EQ(F().ImageBa.Pixel(24, 380), 0u);
   EXPECT_EQ(F().ImageBa.Pixel(615, 459), 0u);
   EXPECT_EQ(F().BackBuffer->Pixel(25, 380), 0xC864FFu) << "BackBuffer itself is untouched";
+  // A rectangle reaching past BackBuffer: the part beyond it darkens white.
+  F().DrawTintedPanel(0, 0, plat::Rect{630, 470, 650, 490}, 0);
+  EXPECT_EQ(F().ImageBa.Pixel(9, 9), F().ImageBa.Pixel(25, 380));
+  EXPECT_EQ(F().ImageBa.Pixel(10, 10), 0x505050u);
 
   // Kind 1, the board miniature: MiniBoard darkened to 40/255 into BackBuffer.
   F().MiniBoard->Image().fill(QColor(255, 0, 128));

@@ -2,6 +2,9 @@
 // bytes with an error that names the offset, before it allocates anything.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -51,7 +54,7 @@ struct Damage {
 TEST(BmpReader, DamagedHeadersAndTruncationsAreRefusedClearly) {
   const std::vector<Damage> cases = {
       {"no BM", [](auto& v) { v[0] = 'X'; }, "\"BM\""},
-      {"header cut short", [](auto& v) { v.resize(10); }, "file header"},
+      {"header cut short", [](auto& v) { v.resize(10); }, "the file header runs past the end of the file"},
       {"info header cut short", [](auto& v) { v.resize(30); }, "information header"},
       {"odd info header size", [](auto& v) { Put32(v, 14, 12); }, "information header of 12"},
       {"zero width", [](auto& v) { Put32(v, 18, 0); }, "not positive"},
@@ -137,6 +140,23 @@ TEST(BitmapReadBmp, ReadsTheRowsAskedForInOneGo) {
     EXPECT_EQ(b.Width(), 3);
     EXPECT_EQ(b.Pixel(1, 1), 0x123456u);
   }
+}
+
+// A read the system refuses is reported as a failed read with the system's reason, not
+// as a short file. A folder opens as a file of unknown length whose every read fails.
+TEST(BmpReader, AFailedReadIsReportedWithTheSystemsReason) {
+  char tmpl[] = "/tmp/towareze-read-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  {
+    plat::FileReadStream s(tmpl);
+    try {
+      plat::ReadBmp(s, 0);
+      ADD_FAILURE() << "a folder read as a picture";
+    } catch (const plat::PackError& e) {
+      EXPECT_EQ(std::string(e.what()), "reading \"" + std::string(tmpl) + "\" at byte 0 failed: Is a directory");
+    }
+  }
+  ::rmdir(tmpl);
 }
 
 }  // namespace

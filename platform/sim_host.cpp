@@ -73,12 +73,14 @@ bool SimHost::RunNext(uint64_t limit) {
     auto fn = std::move(in->fn);
     input_.erase(in);
     fn();
+    if (afterEvent) afterEvent();
     return true;
   }
   if (haveTick) {
     now_ = std::max(now_, tdue);
     due_[tnext] = now_ + tnext->Interval();  // late ticks come once, then the count restarts
     DeliverTick(*tnext);
+    if (afterEvent) afterEvent();
     return true;
   }
   return false;

@@ -82,6 +82,8 @@ class SimHost : public Host {
   std::vector<QString> abouts;
   std::vector<Sound> sounds;
   std::vector<Frame> frames;
+  // Called after every input event and timer tick that Advance delivers.
+  std::function<void()> afterEvent;
   // Called after every frame painted on the surface, with the surface as it then shows.
   std::function<void(const Frame&, const Bitmap& surface)> onFrame;
   Bitmap surface{640, 480};

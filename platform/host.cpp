@@ -30,8 +30,8 @@ std::unique_ptr<ReadStream> Host::OpenRead(const std::string& gamePath) const {
 
 bool Host::Deliver(const std::function<void()>& fn) { return Run(fn, false); }
 
-bool Host::DeliverPointer(PointerEvent kind, const std::function<void()>& fn) {
-  bool& failed = pointerFailed_[static_cast<int>(kind)];
+bool Host::DeliverInput(InputEvent kind, const std::function<void()>& fn) {
+  bool& failed = inputFailed_[static_cast<int>(kind)];
   const bool ok = Run(fn, failed);
   failed = !ok;
   return ok;

@@ -25,8 +25,8 @@ enum class Cursor { Default, HandPoint };
 enum class MouseButton { Left, Right, Middle };
 // The keys the game listens to; the hosts report no other key.
 enum class Key { Enter, Space, Right, Control };
-// The three kinds of pointer event, each with its own repeat rule at the boundary.
-enum class PointerEvent { Press = 0, Move = 1, Release = 2 };
+// The kinds of input event, each with its own repeat rule at the boundary.
+enum class InputEvent { Press = 0, Move = 1, Release = 2, Wheel = 3, KeyDown = 4, KeyUp = 5 };
 
 // What the window reports to the game; the game sets these before the host runs.
 struct WindowEvents {
@@ -102,10 +102,11 @@ class Host {
   // with no successful tick between, is stopped: a fault that repeats at every tick
   // cannot raise an endless stream of message boxes. Its OnStoppedByErrors then runs.
   void DeliverTick(Timer& t);
-  // A pointer event through the boundary. An error that repeats on the same kind of
-  // event with no success of that kind between is shown once: a damaged picture under
-  // the pointer cannot raise a box at every move, and the game stays usable.
-  bool DeliverPointer(PointerEvent kind, const std::function<void()>& fn);
+  // An input event (pointer, wheel, key) through the boundary. An error that repeats on
+  // the same kind of event with no success of that kind between is shown once: a
+  // damaged picture under the pointer cannot raise a box at every move, and the game
+  // stays usable.
+  bool DeliverInput(InputEvent kind, const std::function<void()>& fn);
   // Window creation: an error leaves the window open and inert (`onFailure` runs).
   void DeliverCreate(const std::function<void()>& create, const std::function<void()>& onFailure);
   bool InEvent() const { return depth_ > 0; }
@@ -121,7 +122,7 @@ class Host {
   bool Run(const std::function<void()>& fn, bool quiet);
   std::string baseDir_;
   int depth_ = 0;
-  bool pointerFailed_[3] = {};
+  bool inputFailed_[6] = {};
 };
 
 }  // namespace plat

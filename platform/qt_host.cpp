@@ -355,9 +355,9 @@ void QtHost::OnMouse(int kind, Qt::MouseButton b, int x, int y) {
   lastX_ = x;
   lastY_ = y;
   if (mb == MouseButton::Right && kind != 1) rightDown_ = kind == 0;
-  if (kind == 0 && events.mouseDown) DeliverPointer(PointerEvent::Press, [&] { events.mouseDown(mb, x, y); });
-  if (kind == 1 && events.mouseMove) DeliverPointer(PointerEvent::Move, [&] { events.mouseMove(x, y); });
-  if (kind == 2 && events.mouseUp) DeliverPointer(PointerEvent::Release, [&] { events.mouseUp(mb, x, y); });
+  if (kind == 0 && events.mouseDown) DeliverInput(InputEvent::Press, [&] { events.mouseDown(mb, x, y); });
+  if (kind == 1 && events.mouseMove) DeliverInput(InputEvent::Move, [&] { events.mouseMove(x, y); });
+  if (kind == 2 && events.mouseUp) DeliverInput(InputEvent::Release, [&] { events.mouseUp(mb, x, y); });
   ShowChanges();
 }
 
@@ -387,7 +387,7 @@ bool QtHost::OnKey(bool down, int qtKey, bool autoRepeat) {
     ctrlDown_ = down;
   }
   const auto& handler = down ? events.keyDown : events.keyUp;
-  if (handler) Deliver([&] { handler(k); });
+  if (handler) DeliverInput(down ? InputEvent::KeyDown : InputEvent::KeyUp, [&] { handler(k); });
   ShowChanges();
   return true;
 }
@@ -404,7 +404,7 @@ void QtHost::OnWheel(int angleY) {
   const int notches = wheelRest_ / 120;
   if (notches == 0) return;
   wheelRest_ -= notches * 120;
-  if (events.wheel) Deliver([&] { events.wheel(-notches); });
+  if (events.wheel) DeliverInput(InputEvent::Wheel, [&] { events.wheel(-notches); });
   ShowChanges();
 }
 
@@ -423,11 +423,11 @@ void QtHost::OnFocusLost() {
 void QtHost::DeliverReleases() {
   if (releaseCtrl_) {
     releaseCtrl_ = false;
-    if (events.keyUp) Deliver([&] { events.keyUp(Key::Control); });
+    if (events.keyUp) DeliverInput(InputEvent::KeyUp, [&] { events.keyUp(Key::Control); });
   }
   if (releaseRight_) {
     releaseRight_ = false;
-    if (events.mouseUp) DeliverPointer(PointerEvent::Release, [&] { events.mouseUp(MouseButton::Right, lastX_, lastY_); });
+    if (events.mouseUp) DeliverInput(InputEvent::Release, [&] { events.mouseUp(MouseButton::Right, lastX_, lastY_); });
   }
   ShowChanges();
 }

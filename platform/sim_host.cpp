@@ -103,42 +103,42 @@ uint64_t SimHost::RunUntilIdle(uint64_t limitMs) {
 
 void SimHost::Press(int x, int y, MouseButton b) {
   ScheduleAt(now_, [this, x, y, b] {
-    if (events.mouseDown) DeliverPointer(PointerEvent::Press, [&] { events.mouseDown(b, x, y); });
+    if (events.mouseDown) DeliverInput(InputEvent::Press, [&] { events.mouseDown(b, x, y); });
   });
   if (!InEvent()) Advance(0);
 }
 
 void SimHost::Move(int x, int y) {
   ScheduleAt(now_, [this, x, y] {
-    if (events.mouseMove) DeliverPointer(PointerEvent::Move, [&] { events.mouseMove(x, y); });
+    if (events.mouseMove) DeliverInput(InputEvent::Move, [&] { events.mouseMove(x, y); });
   });
   if (!InEvent()) Advance(0);
 }
 
 void SimHost::Release(int x, int y, MouseButton b) {
   ScheduleAt(now_, [this, x, y, b] {
-    if (events.mouseUp) DeliverPointer(PointerEvent::Release, [&] { events.mouseUp(b, x, y); });
+    if (events.mouseUp) DeliverInput(InputEvent::Release, [&] { events.mouseUp(b, x, y); });
   });
   if (!InEvent()) Advance(0);
 }
 
 void SimHost::KeyDown(Key k) {
   ScheduleAt(now_, [this, k] {
-    if (events.keyDown) Deliver([&] { events.keyDown(k); });
+    if (events.keyDown) DeliverInput(InputEvent::KeyDown, [&] { events.keyDown(k); });
   });
   if (!InEvent()) Advance(0);
 }
 
 void SimHost::KeyUp(Key k) {
   ScheduleAt(now_, [this, k] {
-    if (events.keyUp) Deliver([&] { events.keyUp(k); });
+    if (events.keyUp) DeliverInput(InputEvent::KeyUp, [&] { events.keyUp(k); });
   });
   if (!InEvent()) Advance(0);
 }
 
 void SimHost::Wheel(int notches) {
   ScheduleAt(now_, [this, notches] {
-    if (events.wheel) Deliver([&] { events.wheel(notches); });
+    if (events.wheel) DeliverInput(InputEvent::Wheel, [&] { events.wheel(notches); });
   });
   if (!InEvent()) Advance(0);
 }

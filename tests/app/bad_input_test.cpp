@@ -286,7 +286,9 @@ TEST(BadInput, EveryRowShowsItsMessageGoesOnOrStaysInertAndCloses) {
     form.Create();
     EXPECT_EQ(form.Tag != 0, row.inert);
     const bool reached = Walk(host, form, row.reaches ? row.reaches : scTitle);
-    if (row.reaches) EXPECT_TRUE(reached) << "the game went on to scene " << row.reaches;
+    if (row.reaches) {
+      EXPECT_TRUE(reached) << "the game went on to scene " << row.reaches;
+    }
     if (row.inert) {
       EXPECT_FALSE(host.screenVisible);
       EXPECT_EQ(form.State.Scene, scBoot) << "no scene starts";
@@ -303,8 +305,11 @@ TEST(BadInput, EveryRowShowsItsMessageGoesOnOrStaysInertAndCloses) {
     }
     EXPECT_LE(host.messages.size(), 8u) << "boxes are bounded";
     for (const QString& m : host.messages) EXPECT_LE(m.size(), plat::kMaxErrorChars + 100);
-    if (row.sounds == 0) EXPECT_TRUE(host.sounds.empty());
-    if (row.sounds == 1) EXPECT_FALSE(host.sounds.empty());
+    if (row.sounds == 0) {
+      EXPECT_TRUE(host.sounds.empty());
+    } else if (row.sounds == 1) {
+      EXPECT_FALSE(host.sounds.empty());
+    }
 
     // 終了 (when no scene change runs) or the close box closes the window; nothing ticks after.
     if (!form.G_Timer.Enabled()) host.ClickMenu(form.Exit_Btn1);

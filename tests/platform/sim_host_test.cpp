@@ -118,4 +118,28 @@ TEST(SimHostClose, NothingIsDeliveredAfterTheWindowCloses) {
   EXPECT_TRUE(host.Closed());
 }
 
+// An input error that repeats on one kind of event shows once until an event of that
+// kind succeeds; each kind keeps its own count, and a long error text is cut in its box.
+TEST(SimHostInput, ARepeatedInputErrorShowsOncePerKindUntilASuccess) {
+  SimHost host;
+  bool fail = true;
+  auto act = [&] {
+    if (fail) throw std::runtime_error("damaged");
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(host.DeliverInput(plat::InputEvent::Move, act));
+  EXPECT_EQ(host.messages.size(), 1u);
+  host.DeliverInput(plat::InputEvent::Wheel, act);
+  host.DeliverInput(plat::InputEvent::Wheel, act);
+  EXPECT_EQ(host.messages.size(), 2u) << "another kind shows its own first error";
+  fail = false;
+  EXPECT_TRUE(host.DeliverInput(plat::InputEvent::Move, act));
+  fail = true;
+  host.DeliverInput(plat::InputEvent::Move, act);
+  EXPECT_EQ(host.messages.size(), 3u) << "after a success the error shows again";
+  host.Deliver([] { throw std::runtime_error(std::string(5000, 'e')); });
+  ASSERT_EQ(host.messages.size(), 4u);
+  EXPECT_LT(host.messages.back().size(), plat::kMaxErrorChars + 100);
+  EXPECT_TRUE(host.messages.back().contains(QStringLiteral("cut here, after 600 of its 5000 characters")));
+}
+
 }  // namespace

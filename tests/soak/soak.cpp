@@ -160,9 +160,9 @@ class Story {
       ++totals_.inputs;
       const bool guarded = Guarded();
       const Snapshot before = Take();
-      if (kind == 0) host_.DeliverPointer(plat::PointerEvent::Press, [&] { host_.events.mouseDown(button, x, y); });
-      if (kind == 1) host_.DeliverPointer(plat::PointerEvent::Move, [&] { host_.events.mouseMove(x, y); });
-      if (kind == 2) host_.DeliverPointer(plat::PointerEvent::Release, [&] { host_.events.mouseUp(button, x, y); });
+      if (kind == 0) host_.DeliverInput(plat::InputEvent::Press, [&] { host_.events.mouseDown(button, x, y); });
+      if (kind == 1) host_.DeliverInput(plat::InputEvent::Move, [&] { host_.events.mouseMove(x, y); });
+      if (kind == 2) host_.DeliverInput(plat::InputEvent::Release, [&] { host_.events.mouseUp(button, x, y); });
       if (kind == 2 && before.phase == mpPlayer && form_.Rv.MatchPhase == mpPlayerFlips) ++totals_.moves;
       if (guarded) {
         const Snapshot after = Take();

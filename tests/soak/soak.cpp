@@ -1,7 +1,7 @@
 // towareze-soak: many short stories of random input on the game's own data, on the
 // simulated host. Presses, moves and releases land anywhere (and often on the buttons,
 // the page button and the board's cells), at random moments: during wipes, flips and
-// picture scrolls too; menu commands (戻る, 最初から, 効果音, the About box) come at random
+// picture scrolls too; so do the page keys, Ctrl held to skip, and the wheel; menu commands (戻る, 最初から, 効果音, the About box) come at random
 // moments. After every input event and every timer tick the invariants below are
 // checked; the first one that fails is printed with its story and event, and the
 // program exits with 1.
@@ -14,7 +14,7 @@
 //    the board;
 //  - within a match, MatchPhase moves only along the turn cycle (kTurnCycle); only
 //    戻る and 最初から reset it;
-//  - no handler acts while a guard timer runs: a pointer event then changes neither the
+//  - no handler acts while a guard timer runs: an input event then changes neither the
 //    game's state, the screen nor the pointer shape, and a guarded menu command changes
 //    nothing either;
 //  - at a ready scene (no scene change running) the screen is the finished scene: the
@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -90,6 +91,8 @@ class Story {
       uint64_t at = host_.NowMs() + uint64_t(random_.Below(4) == 0 ? 0 : random_.Below(400));
       if (r < 3) {
         ScheduleMenu(at);
+      } else if (r < 10) {
+        ScheduleKeys(at);
       } else if (r < 60) {
         // A click as a player makes it: press, perhaps a move or two, release (mostly
         // where it was pressed).
@@ -147,7 +150,7 @@ class Story {
   };
   Snapshot Take() {
     Snapshot s{form_.State.Scene, form_.State.HitCode, form_.Rv.MatchPhase, form_.Rv.SelX, form_.Rv.SelY,
-               form_.PieceColour, form_.FirstMover, host_.cursor, form_.ImageBa.Image(), {}};
+               form_.PieceColour, form_.FirstMover, host_.cursor, std::as_const(form_.ImageBa).Image(), {}};
     std::memcpy(s.board, form_.Rv.Board, sizeof s.board);
     return s;
   }
@@ -156,14 +159,40 @@ class Story {
   void SchedulePointer(uint64_t at, int kind, std::pair<int, int> point) {
     const auto [x, y] = point;
     const plat::MouseButton button = random_.Below(12) == 0 ? plat::MouseButton::Right : plat::MouseButton::Left;
-    host_.ScheduleAt(at, [this, x = x, y = y, kind, button] {
-      ++totals_.inputs;
-      const bool guarded = Guarded();
-      const Snapshot before = Take();
+    const std::string what = std::string(kind == 0 ? "press" : kind == 1 ? "move" : "release") + " at " +
+                             std::to_string(x) + "," + std::to_string(y);
+    ScheduleInput(at, what, [this, x = x, y = y, kind, button] {
+      const int32_t phase = form_.Rv.MatchPhase;
       if (kind == 0) host_.DeliverInput(plat::InputEvent::Press, [&] { host_.events.mouseDown(button, x, y); });
       if (kind == 1) host_.DeliverInput(plat::InputEvent::Move, [&] { host_.events.mouseMove(x, y); });
       if (kind == 2) host_.DeliverInput(plat::InputEvent::Release, [&] { host_.events.mouseUp(button, x, y); });
-      if (kind == 2 && before.phase == mpPlayer && form_.Rv.MatchPhase == mpPlayerFlips) ++totals_.moves;
+      if (kind == 2 && phase == mpPlayer && form_.Rv.MatchPhase == mpPlayerFlips) ++totals_.moves;
+    });
+  }
+
+  // A page key, Ctrl held for a while, or a turn of the wheel.
+  void ScheduleKeys(uint64_t at) {
+    const int pick = random_.Below(10);
+    if (pick < 4) {
+      const plat::Key key = pick == 0 ? plat::Key::Enter : pick == 1 ? plat::Key::Space : plat::Key::Right;
+      ScheduleInput(at, "page key down", [this, key] { host_.DeliverInput(plat::InputEvent::KeyDown, [&] { host_.events.keyDown(key); }); });
+      ScheduleInput(at + uint64_t(random_.Below(200)), "page key up", [this, key] { host_.DeliverInput(plat::InputEvent::KeyUp, [&] { host_.events.keyUp(key); }); });
+    } else if (pick < 7) {
+      ScheduleInput(at, "Ctrl down", [this] { host_.DeliverInput(plat::InputEvent::KeyDown, [&] { host_.events.keyDown(plat::Key::Control); }); });
+      ScheduleInput(at + uint64_t(random_.Below(4000)), "Ctrl up", [this] { host_.DeliverInput(plat::InputEvent::KeyUp, [&] { host_.events.keyUp(plat::Key::Control); }); });
+    } else {
+      const int notches = random_.Below(2) ? 1 + random_.Below(3) : -1 - random_.Below(3);
+      ScheduleInput(at, "wheel", [this, notches] { host_.DeliverInput(plat::InputEvent::Wheel, [&] { host_.events.wheel(notches); }); });
+    }
+  }
+
+  // An input event at `at`; under a guard timer it must change nothing.
+  void ScheduleInput(uint64_t at, const std::string& what, std::function<void()> deliver) {
+    host_.ScheduleAt(at, [this, what, deliver] {
+      ++totals_.inputs;
+      const bool guarded = Guarded();
+      const Snapshot before = Take();
+      deliver();
       if (guarded) {
         const Snapshot after = Take();
         const bool same = before.scene == after.scene && before.hitCode == after.hitCode &&
@@ -172,8 +201,7 @@ class Story {
                           before.cursor == after.cursor && before.screen == after.screen &&
                           std::memcmp(before.board, after.board, sizeof before.board) == 0;
         if (!same)
-          Fail(n_, totals_.events, "a pointer event (" + std::to_string(kind) + " at " + std::to_string(x) + "," +
-                                       std::to_string(y) + ") acted while a guard timer ran, in scene " +
+          Fail(n_, totals_.events, "an input event (" + what + ") acted while a guard timer ran, in scene " +
                                        std::to_string(before.scene));
       }
     });

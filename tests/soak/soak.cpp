@@ -311,7 +311,7 @@ class Story {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int stories = 60, events = 600;
+  int stories = 180, events = 600;
   uint32_t seed = 1;
   std::string data = TOWAREZE_BUILD_DIR;
   for (int i = 1; i < argc; ++i) {

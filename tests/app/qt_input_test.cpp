@@ -31,16 +31,7 @@ fixture::PackRecipe TitleButtonsPack() {
   return recipe;
 }
 
-// Processes events until `done` holds or `ms` pass.
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
+using fixture::WaitFor;
 
 class QtInputTest : public ::testing::Test {
  protected:

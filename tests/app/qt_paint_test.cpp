@@ -28,15 +28,7 @@ fixture::PackRecipe PatternPack() {
   return recipe;
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
+using fixture::WaitFor;
 
 class QtPaintTest : public ::testing::Test {
  protected:

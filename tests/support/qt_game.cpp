@@ -1,6 +1,8 @@
 #include "tests/support/qt_game.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QTest>
 #include <unistd.h>
 
 namespace fixture {
@@ -19,6 +21,16 @@ QtGame::~QtGame() {
   form.reset();
   host.reset();
   if (!oldDir.empty()) (void)::chdir(oldDir.c_str());
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
 }
 
 }  // namespace fixture

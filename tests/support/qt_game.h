@@ -2,6 +2,7 @@
 // working directory changed into it (the real program reads its pack from there), a
 // QtHost and a created, shown TForm1. The working directory is restored afterwards.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,5 +20,9 @@ struct QtGame {
   std::unique_ptr<plat::QtHost> host;
   std::unique_ptr<TForm1> form;
 };
+
+// Processes the window's events until `done` holds or `ms` milliseconds pass; false when
+// time ran out first.
+bool WaitFor(const std::function<bool()>& done, int ms);
 
 }  // namespace fixture

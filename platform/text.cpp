@@ -111,18 +111,21 @@ bool ToShiftJis(const QString& text, std::string& out) {
   return !enc.hasError();
 }
 
+QString FromShiftJisHead(const std::string& bytes, int maxChars) {
+  if (maxChars < 0) maxChars = 0;
+  // A character takes one or two bytes: this many bytes decode to more than maxChars
+  // characters whenever the text is longer, and a character cut at the end is dropped.
+  const size_t window = 2 * size_t(maxChars) + 2;
+  return FromShiftJis(bytes.size() <= window ? bytes : bytes.substr(0, window)).left(maxChars);
+}
+
 QString QuoteExcerpt(const std::string& bytes, int maxChars) {
   if (maxChars < 1) maxChars = 1;
-  // A character takes one or two bytes: this many bytes decode to more than maxChars
-  // characters whenever the line is longer, and a character cut at the end is dropped.
-  const size_t window = 2 * size_t(maxChars) + 2;
-  if (bytes.size() <= window) {
-    const QString whole = FromShiftJis(bytes);
-    if (whole.size() <= maxChars) return QLatin1Char('\'') + whole + QLatin1Char('\'');
-  }
-  const QString head = FromShiftJis(bytes.substr(0, window)).left(maxChars);
+  // One character more than is quoted tells whether the text goes on past the cut.
+  const QString head = FromShiftJisHead(bytes, maxChars + 1);
+  if (head.size() <= maxChars) return QLatin1Char('\'') + head + QLatin1Char('\'');
   return QStringLiteral("'%1…' (cut after %2 characters of a line of %3 bytes)")
-      .arg(head)
+      .arg(head.left(maxChars))
       .arg(maxChars)
       .arg(qulonglong(bytes.size()));
 }

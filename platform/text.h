@@ -15,9 +15,12 @@ QFont GameFont(const QString& name, int points);
 
 // Decodes Shift-JIS script bytes. Bytes that are not valid Shift-JIS become U+FFFD.
 QString FromShiftJis(const std::string& bytes);
+// The first `maxChars` characters of Shift-JIS bytes, decoding only as many bytes as
+// they can take, so a line of megabytes costs no more than a short one.
+QString FromShiftJisHead(const std::string& bytes, int maxChars);
 // Outside text quoted in a message: the line in quotes when it is short, otherwise its
 // first `maxChars` characters and a note of where it was cut. Only the start of the
-// bytes is decoded, so a line of megabytes costs no more than a short one.
+// bytes is decoded (FromShiftJisHead).
 QString QuoteExcerpt(const std::string& bytes, int maxChars = 40);
 // Encodes to Shift-JIS; returns false (and leaves `out` partly filled) if some
 // character has no Shift-JIS form.

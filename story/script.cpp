@@ -33,12 +33,6 @@ uint16_t CursorAt(long line) {
 // window. Only that much of a line is decoded and drawn; the screen shows the same.
 constexpr int kMaxVisibleChars = 640;
 
-QString VisibleText(const std::string& line) {
-  const size_t bytes = 2 * size_t(kMaxVisibleChars) + 2;  // a character takes one or two bytes
-  if (line.size() <= bytes) return plat::FromShiftJis(line);
-  return plat::FromShiftJis(line.substr(0, bytes)).left(kMaxVisibleChars);
-}
-
 }  // namespace
 
 uint16_t TForm1::FindLabel(uint8_t chapter) const {
@@ -147,7 +141,7 @@ void TForm1::ShowPage() {
   // Up to three lines; a page ends before a tag line, which the next click carries out.
   int drawn = 0;
   while (true) {
-    ImageBa.TextOut(x + 20, y + 10 + 20 * drawn, VisibleText(ScriptLines->Get(cursor + drawn)));
+    ImageBa.TextOut(x + 20, y + 10 + 20 * drawn, plat::FromShiftJisHead(ScriptLines->Get(cursor + drawn), kMaxVisibleChars));
     ++drawn;
     if (TagIndex(ScriptLines->Get(cursor + drawn)) > 0 || drawn == 3) break;
   }

@@ -45,6 +45,13 @@ class FramePacer {
   uint64_t delay_;
 };
 
+// A wipe's frames: one per band of 16 rows (vertical) or column of 32 (horizontal), and
+// seven more while the group's last band passes through the remaining levels.
+int WipeFrames(bool vertical, int w, int h) { return vertical ? h / 16 + 7 : w / 32 + 7; }
+
+// The pause between a wipe's frames.
+uint64_t FrameDelay(int duration, int frames) { return duration < 0 ? 0 : uint64_t(duration / frames); }
+
 bool SameFormat(const Bitmap& a, const Bitmap& b) {
   return a.Width() == b.Width() && a.Height() == b.Height() && a.Format() == PixelFormat::pf24bit &&
          b.Format() == PixelFormat::pf24bit && !a.Empty();
@@ -102,12 +109,12 @@ void Darken(Bitmap& dst, int x, int y, const Bitmap& src, int sx, int sy, int w,
 }  // namespace
 
 void TForm1::RunTransition() {
+  const bool vertical = State.Scene == scTitle;  // the title comes down, every other scene from the left
   if (!host.SurfaceWatched()) {
     // Nobody watches: the wipe's time passes on the clock (its last frame comes at
     // (frames - 1) x delay), and the screen shows the new scene as after a wipe.
-    const bool vertical = State.Scene == scTitle;
-    const int frames = vertical ? 480 / 16 + 7 : 640 / 32 + 7;
-    host.SleepMs(unsigned((frames - 1) * (1000 / frames)));
+    const int frames = WipeFrames(vertical, 640, 480);
+    host.SleepMs(unsigned(uint64_t(frames - 1) * FrameDelay(1000, frames)));
     ImageBa.Draw(0, 0, *BackBuffer);
     return;
   }
@@ -117,7 +124,7 @@ void TForm1::RunTransition() {
   wipeTo.Draw(0, 0, *BackBuffer);
   wipeFrom.SetPixelFormat(PixelFormat::pf24bit);
   wipeTo.SetPixelFormat(PixelFormat::pf24bit);
-  if (State.Scene == scTitle)
+  if (vertical)
     WipeVertical(wipeFrom, wipeTo, 1000, 1);
   else
     WipeHorizontal(wipeFrom, wipeTo, 1000, 0);
@@ -136,7 +143,7 @@ void TForm1::WipeVertical(Bitmap& from, Bitmap& to, int duration, uint8_t downwa
   std::vector<uint8_t*> bandRows(16);
   std::vector<const uint8_t*> toRows, fromRows;
   RowAddresses(to, from, toRows, fromRows);
-  FramePacer pacer(host, duration < 0 ? 0 : uint64_t(duration / (h / 16 + 7)));
+  FramePacer pacer(host, FrameDelay(duration, WipeFrames(true, w, h)));
   const int step = downwards ? 16 : -16;
   int top = downwards ? -112 : h + 96;  // the group's first band, seven bands off the picture
   while (downwards ? top < h : top + 16 > 0) {
@@ -167,7 +174,7 @@ void TForm1::WipeHorizontal(Bitmap& from, Bitmap& to, int duration, uint8_t left
   SurfaceScope surface(host, w, h);
   Bitmap strip(256, h);  // eight slots of 32 columns
   std::vector<uint8_t*> stripRows(static_cast<size_t>(h));
-  FramePacer pacer(host, duration < 0 ? 0 : uint64_t(duration / (w / 32 + 7)));
+  FramePacer pacer(host, FrameDelay(duration, WipeFrames(false, w, h)));
   const int step = leftwards ? -32 : 32;
   int left = leftwards ? w + 192 : -224;  // the group's first column, seven columns off the picture
   while (leftwards ? left + 32 > 0 : left < w) {

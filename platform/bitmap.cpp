@@ -89,26 +89,6 @@ void Bitmap::SetPixelFormat(PixelFormat pf) {
   DamageAll();
 }
 
-void Bitmap::Assign(const BmpPicture& pic) {
-  img_ = QImage(pic.width, pic.height, QtFormat(pf_));
-  const int bpp = BytesPerPixel(pf_);
-  for (int y = 0; y < pic.height; ++y) {
-    const uint8_t* s = pic.bgr.data() + size_t(y) * pic.width * 3;
-    uint8_t* d = img_.scanLine(y);
-    if (bpp == 3) {
-      std::memcpy(d, s, size_t(pic.width) * 3);
-    } else {
-      for (int x = 0; x < pic.width; ++x) {
-        d[4 * x] = s[3 * x];
-        d[4 * x + 1] = s[3 * x + 1];
-        d[4 * x + 2] = s[3 * x + 2];
-        d[4 * x + 3] = 0xFF;
-      }
-    }
-  }
-  DamageAll();
-}
-
 BmpLayout Bitmap::ReadBmp(ReadStream& s, int64_t offset, int32_t top, int32_t bottom) {
   const BmpLayout l = ReadBmpLayout(s, offset);
   const int32_t t = std::clamp(top, 0, l.height), b = std::clamp(bottom, t, l.height);
@@ -136,19 +116,8 @@ BmpLayout Bitmap::ReadBmp(ReadStream& s, int64_t offset, int32_t top, int32_t bo
   } else {
     std::vector<uint8_t> raw(size_t(l.stride) * size_t(n));
     ReadBmpRows(s, l, offset, t, b, raw.data());
-    for (int32_t y = 0; y < n; ++y) {
-      const uint8_t* src = raw.data() + size_t(l.stride) * size_t(n - 1 - y);
-      uint8_t* dst = next.scanLine(y);
-      if (l.bitsPerPixel == 24) {
-        std::memcpy(dst, src, rowBytes);
-      } else {
-        for (int32_t x = 0; x < l.width; ++x) {
-          dst[3 * x] = src[4 * x];
-          dst[3 * x + 1] = src[4 * x + 1];
-          dst[3 * x + 2] = src[4 * x + 2];
-        }
-      }
-    }
+    for (int32_t y = 0; y < n; ++y)
+      StoredRowToBgr(raw.data() + size_t(l.stride) * size_t(n - 1 - y), l.bitsPerPixel, l.width, next.scanLine(y));
   }
   if (pf_ != PixelFormat::pf24bit) next = next.convertToFormat(QtFormat(pf_));
   img_ = std::move(next);

@@ -46,8 +46,6 @@ class Bitmap {
   void SetSize(int width, int height);
   // Converts the pixels to the other format.
   void SetPixelFormat(PixelFormat pf);
-  // Takes the size and pixels of a picture read from the pack (24 bits).
-  void Assign(const BmpPicture& pic);
   // Reads the picture stored at `offset` of the stream, or only its rows [top, bottom)
   // (clipped to the picture; none left gives an empty picture): one read of the
   // headers, one of the rows, flipped in place. Returns the whole picture's layout. On

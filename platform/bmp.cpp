@@ -79,6 +79,18 @@ void ReadBmpRows(ReadStream& s, const BmpLayout& l, int64_t offset, int32_t top,
     Fail(offset, "the pixel rows run past the end of the file");
 }
 
+void StoredRowToBgr(const uint8_t* stored, int bitsPerPixel, int32_t width, uint8_t* bgr) {
+  if (bitsPerPixel == 24) {
+    std::memcpy(bgr, stored, size_t(width) * 3);
+    return;
+  }
+  for (int32_t x = 0; x < width; ++x) {
+    bgr[3 * x] = stored[4 * x];
+    bgr[3 * x + 1] = stored[4 * x + 1];
+    bgr[3 * x + 2] = stored[4 * x + 2];
+  }
+}
+
 BmpPicture ReadBmp(ReadStream& s, int64_t offset) {
   const BmpLayout l = ReadBmpLayout(s, offset);
   const int32_t w = l.width, h = l.height;
@@ -92,16 +104,7 @@ BmpPicture ReadBmp(ReadStream& s, int64_t offset) {
   pic.bgr.resize(size_t(w) * 3 * size_t(h));
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* src = raw.data() + l.stride * (h - 1 - y);  // stored bottom row first
-    uint8_t* dst = pic.bgr.data() + size_t(y) * w * 3;
-    if (l.bitsPerPixel == 24) {
-      std::memcpy(dst, src, size_t(w) * 3);
-    } else {
-      for (int32_t x = 0; x < w; ++x) {
-        dst[3 * x] = src[4 * x];
-        dst[3 * x + 1] = src[4 * x + 1];
-        dst[3 * x + 2] = src[4 * x + 2];
-      }
-    }
+    StoredRowToBgr(src, l.bitsPerPixel, w, pic.bgr.data() + size_t(y) * w * 3);
   }
   return pic;
 }

@@ -43,6 +43,9 @@ BmpLayout ReadBmpLayout(ReadStream& s, int64_t offset);
 // stride x (bottom - top) bytes. They come as stored: row bottom - 1 first.
 void ReadBmpRows(ReadStream& s, const BmpLayout& l, int64_t offset, int32_t top, int32_t bottom, uint8_t* out);
 
+// Turns one stored row (24 or 32 bits a pixel) into `width` blue, green, red triples.
+void StoredRowToBgr(const uint8_t* stored, int bitsPerPixel, int32_t width, uint8_t* bgr);
+
 // Reads one picture that starts at `offset` of the stream.
 BmpPicture ReadBmp(ReadStream& s, int64_t offset);
 

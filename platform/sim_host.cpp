@@ -101,47 +101,22 @@ uint64_t SimHost::RunUntilIdle(uint64_t limitMs) {
   return now_ - start;
 }
 
-void SimHost::Press(int x, int y, MouseButton b) {
-  ScheduleAt(now_, [this, x, y, b] {
-    if (events.mouseDown) DeliverInput(InputEvent::Press, [&] { events.mouseDown(b, x, y); });
+// Queued like real input: handed out between handlers to the handler the game has set
+// by then, through the boundary's rule for its kind of event.
+template <typename Handler, typename... Args>
+void SimHost::Input(InputEvent kind, const Handler& handler, Args... args) {
+  ScheduleAt(now_, [this, kind, &handler, args...] {
+    if (handler) DeliverInput(kind, [&] { handler(args...); });
   });
   if (!InEvent()) Advance(0);
 }
 
-void SimHost::Move(int x, int y) {
-  ScheduleAt(now_, [this, x, y] {
-    if (events.mouseMove) DeliverInput(InputEvent::Move, [&] { events.mouseMove(x, y); });
-  });
-  if (!InEvent()) Advance(0);
-}
-
-void SimHost::Release(int x, int y, MouseButton b) {
-  ScheduleAt(now_, [this, x, y, b] {
-    if (events.mouseUp) DeliverInput(InputEvent::Release, [&] { events.mouseUp(b, x, y); });
-  });
-  if (!InEvent()) Advance(0);
-}
-
-void SimHost::KeyDown(Key k) {
-  ScheduleAt(now_, [this, k] {
-    if (events.keyDown) DeliverInput(InputEvent::KeyDown, [&] { events.keyDown(k); });
-  });
-  if (!InEvent()) Advance(0);
-}
-
-void SimHost::KeyUp(Key k) {
-  ScheduleAt(now_, [this, k] {
-    if (events.keyUp) DeliverInput(InputEvent::KeyUp, [&] { events.keyUp(k); });
-  });
-  if (!InEvent()) Advance(0);
-}
-
-void SimHost::Wheel(int notches) {
-  ScheduleAt(now_, [this, notches] {
-    if (events.wheel) DeliverInput(InputEvent::Wheel, [&] { events.wheel(notches); });
-  });
-  if (!InEvent()) Advance(0);
-}
+void SimHost::Press(int x, int y, MouseButton b) { Input(InputEvent::Press, events.mouseDown, b, x, y); }
+void SimHost::Move(int x, int y) { Input(InputEvent::Move, events.mouseMove, x, y); }
+void SimHost::Release(int x, int y, MouseButton b) { Input(InputEvent::Release, events.mouseUp, b, x, y); }
+void SimHost::KeyDown(Key k) { Input(InputEvent::KeyDown, events.keyDown, k); }
+void SimHost::KeyUp(Key k) { Input(InputEvent::KeyUp, events.keyUp, k); }
+void SimHost::Wheel(int notches) { Input(InputEvent::Wheel, events.wheel, notches); }
 
 bool SimHost::ClickMenu(MenuItem& item) {
   if (closed_ || !item.Reachable() || !item.OnClick) return false;

@@ -103,6 +103,8 @@ class SimHost : public Host {
   uint64_t DueAt(const Timer& t) const { return due_.at(const_cast<Timer*>(&t)); }
 
  private:
+  template <typename Handler, typename... Args>
+  void Input(InputEvent kind, const Handler& handler, Args... args);
   struct Scheduled {
     uint64_t at;
     uint64_t seq;

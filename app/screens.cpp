@@ -1,8 +1,8 @@
 // A scripted player for the screens: it starts the game, takes the order and heroine
 // buttons, turns pages, watches part of each picture, chooses a colour and plays a few
 // moves of the first match, wins each match through the hidden result command, reads on
-// to the ending and opens the gallery. The screen is saved when the state shows a named
-// scene ready for the player.
+// to the story's last page and the ending and opens the gallery. The screen is saved when
+// the state shows a named scene ready for the player.
 #include "app/screens.h"
 
 #include <QDir>
@@ -74,6 +74,7 @@ class Player {
         }
         case scStory:
           if (++pages_ == kStoryPage) Take("story");
+          if (AtTheLastPage()) Take("closing");
           host_.Click(580, 445);  // the page button
           break;
         case scPicture:
@@ -113,6 +114,12 @@ class Player {
     for (const std::string& n : wanted_)
       if (n != name && !taken_.count(n)) return true;
     return false;
+  }
+
+  // The page on the screen is the story's last: the next line is the ending's tag.
+  bool AtTheLastPage() const {
+    const int cursor = form_.State.ScriptCursor;
+    return cursor > 0 && cursor < form_.ScriptLines->Count() && form_.ScriptLines->Get(cursor) == "<END>";
   }
 
   bool Done() const { return std::all_of(wanted_.begin(), wanted_.end(), [&](auto& n) { return taken_.count(n); }); }
@@ -202,7 +209,7 @@ class Player {
 
 const std::vector<std::string>& Names() {
   static const std::vector<std::string> names = {"logo",  "title", "order", "heroine", "story",
-                                                 "picture", "setup", "match", "ending",  "gallery"};
+                                                 "picture", "setup", "match", "closing", "ending", "gallery"};
   return names;
 }
 

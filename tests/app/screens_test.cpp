@@ -60,4 +60,26 @@ TEST(Screens, ErrorsWriteNothing) {
   EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
 }
 
+// "closing" is the story's last page, the one the ending follows: on a scenario whose
+// last page holds one line after pages of three, the picture shows white text on the
+// first line of the message window and none on the other two (the window darkens the
+// fixture's flat backdrop, so only text is bright there).
+TEST(Screens, ClosingIsTheLastPageBeforeTheEnding) {
+  fixture::PackRecipe recipe;
+  recipe.script = "*rinoha_0\r\n<B>\r\n0\r\none\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nlast\r\n<END>\r\n";
+  fixture::TempGameDir dir(true, recipe);
+  QTemporaryDir out;
+  ASSERT_EQ(RenderFrom(dir.Path(), out.path().toStdString(), {"closing"}, nullptr), "");
+  const QImage img(QDir(out.path()).filePath("closing.png"));
+  ASSERT_EQ(img.size(), QSize(640, 480));
+  auto whiteIn = [&](int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 45; x < 530; ++x) n += qGray(img.pixel(x, y)) > 180;
+    return n;
+  };
+  EXPECT_GT(whiteIn(388, 409), 0) << "the last page's one line";
+  EXPECT_EQ(whiteIn(409, 460), 0) << "lines of an earlier page";
+}
+
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -18,7 +20,7 @@ namespace {
 
 QString ContentDir() { return QStringLiteral(TOWAREZE_SOURCE_DIR "/content"); }
 
-enum Item { kPageButton = 1, kBoardScreen = 5, kPieces = 7, kFlipFrames = 8, kTallyIcon = 10, kDigits = 12,
+enum Item { kPageButton = 1, kBackdrop = 2, kBoardScreen = 5, kPieces = 7, kFlipFrames = 8, kTallyIcon = 10, kDigits = 12,
             kBoardBack1 = 17, kBoardBack2 = 18 };
 
 // Every item is rendered once for the whole program.
@@ -61,6 +63,30 @@ TEST(Art, MissingSourceIsNamed) {
     EXPECT_NE(std::string(e.what()).find("backdrop.svg"), std::string::npos) << e.what();
   }
   EXPECT_THROW(RenderPackItem(kPackPictureCount, ContentDir()), std::runtime_error);
+}
+
+// The ending draws its two lines in white with no box straight on the backdrop: under
+// them every pixel must leave white text a contrast of at least 4.5 : 1 (relative
+// luminance as for screen colours), so no bright patch of the art swallows a letter.
+TEST(Art, WhiteTextReadsOnTheBackdrop) {
+  const QImage& back = Rendered(kBackdrop);
+  auto linear = [](int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const struct { QRect r; const char* what; } lines[] = {
+      {QRect(100, 200, 432, 24), "the ending's caption"},
+      {QRect(300, 380, 300, 24), "the ending's click line"},
+  };
+  for (const auto& line : lines) {
+    double worst = 0;
+    for (int y = line.r.top(); y <= line.r.bottom(); ++y)
+      for (int x = line.r.left(); x <= line.r.right(); ++x) {
+        const QRgb c = back.pixel(x, y);
+        worst = std::max(worst, 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c)));
+      }
+    EXPECT_GE(1.05 / (worst + 0.05), 4.5) << line.what;
+  }
 }
 
 // Every cell the game cuts out keyed carries the key in its top-left pixel, and no pixel

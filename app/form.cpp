@@ -13,6 +13,8 @@ TForm1::TForm1(plat::Host& h)
   CG_Timer.OnTimer = [this] { CG_TimerTimer(); };
   Skip_Timer.OnTimer = [this] { Skip_TimerTimer(); };
   G_Timer.OnStoppedByErrors = [this] { SceneChangeFailed(); };
+  Play_Timer.OnTickFailed = [this] { TurnTickFailed(); };
+  Koma_Timer.OnTickFailed = [this] { TurnTickFailed(); };
 
   Game_Btn1.Add(Start_Btn1);
   Game_Btn1.Add(ReStart_Btn1);

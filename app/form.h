@@ -131,6 +131,7 @@ class TForm1 {
   int32_t HitArea(int x, int y) const;
   static int BoardCoord(int value, int axis);
   void DrawButton(int32_t value, int32_t kind);
+  void TurnPage();
   struct Point {
     int x, y;
   };
@@ -220,6 +221,7 @@ class TForm1 {
   void CountPieces();
   void DrawCount(int side, int value);
   void DrawCell(int x, int y, int code);
+  void TurnTickFailed();
 
   // ---- the window and its components
   plat::Host& host;
@@ -280,6 +282,8 @@ class TForm1 {
   uint8_t MatchResult = 0;
   int32_t PlayerCount = 0, ComputerCount = 0;
   int32_t TallyPlayer = 0, TallyComputer = 0;
+  // Failed ticks of Play_Timer and Koma_Timer since the player last acted (TurnTickFailed).
+  int TurnFaults = 0;
   // The turn-order draw and the computer's choices; re-seeded from the time of day
   // before every draw, so each run plays differently.
   ClockSeededRandom Random{[this] { return host.TimeOfDayMs(); }};

@@ -95,7 +95,12 @@ void TForm1::Skip_TimerTimer() {
   Skip_Timer.SetEnabled(false);
   if (!Skipping || G_Timer.Enabled() || Play_Timer.Enabled() || Koma_Timer.Enabled()) return;
   if (State.Scene == scStory && PageWasRead) {
-    PressPageButton();
+    try {
+      PressPageButton();
+    } catch (...) {
+      StopSkip();  // a page that fails to turn ends the skip; its box tells why
+      throw;
+    }
   } else if (State.Scene == scPicture && CG_Timer.Enabled() && PictureWasRead) {
     ImageBaMouseDown(plat::MouseButton::Left, kPictureX, kPictureY);
     ImageBaMouseUp(plat::MouseButton::Left, kPictureX, kPictureY);

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,77 @@ std::string Absolute(const std::string& base, const std::string& path) {
   return !path.empty() && path[0] == '/' ? path : base + "/" + path;
 }
 
+// What the command line asks for.
+struct Settings {
+  std::string startDir;    // where the program was started; the screens' folder is relative to it
+  bool dataGiven = false;  // --data changed the working directory
+  std::string screensDir;
+  std::vector<std::string> scenes;
+};
+
+// One option of the command line. `run` takes the value (empty for an option without
+// one) and returns -1 to go on, or the status the program ends with at once.
+struct Option {
+  const char* name;
+  const char* alias;  // another spelling, or nullptr
+  const char* value;  // the value's name in the help, or nullptr for none
+  std::string help;   // lines of the help; every line after the first starts indented
+  std::function<int(Settings&, const std::string&)> run;
+};
+
+void PrintHelp();
+
+// The game's options, in the order the help lists them. A new option is one more row.
+const std::vector<Option>& Options() {
+  static const std::vector<Option> options = {
+      {"--data", nullptr, "DIR", "change into DIR before starting (the folder holding data/ and wav/)",
+       [](Settings& s, const std::string& dir) {
+         if (::chdir(dir.c_str()) != 0) {
+           std::fprintf(stderr, "towareze: cannot change into %s: %s\n", dir.c_str(), std::strerror(errno));
+           return 2;
+         }
+         s.dataGiven = true;
+         return -1;
+       }},
+      {"--screens", nullptr, "OUTDIR",
+       "without a window, play the game on a virtual clock with a scripted\n"
+       "player and save each scene's screen as OUTDIR/NAME.png, then exit",
+       [](Settings& s, const std::string& dir) {
+         s.screensDir = Absolute(s.startDir, dir);
+         return -1;
+       }},
+      {"--scenes", nullptr, "LIST", "with --screens, only these scenes (comma-separated) of:\n" + SceneList(),
+       [](Settings& s, const std::string& list) {
+         s.scenes = SplitCommas(list);
+         return -1;
+       }},
+      {"--help", "-h", nullptr, "show this help and exit",
+       [](Settings&, const std::string&) {
+         PrintHelp();
+         return 0;
+       }},
+      {"--version", nullptr, nullptr, "show the version and exit",
+       [](Settings&, const std::string&) {
+         std::printf("towareze %s\n", kGameVersion);
+         return 0;
+       }},
+  };
+  return options;
+}
+
+// Qt's own options, which the game passes on to Qt untouched (Qt takes them with one dash
+// or two), and whether each takes a value.
+const std::map<std::string, bool>& QtOptions() {
+  static const std::map<std::string, bool> options = {
+      {"platform", true},  {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+      {"qwindowgeometry", true}, {"geometry", true}, {"qwindowtitle", true}, {"title", true},
+      {"qwindowicon", true}, {"icon", true}, {"display", true}, {"style", true}, {"stylesheet", true},
+      {"session", true},   {"reverse", false}, {"widgetcount", false}, {"nograb", false},
+      {"dograb", false},   {"sync", false}, {"testability", false},
+  };
+  return options;
+}
+
 void PrintHelp() {
   std::printf(
       "Usage: towareze [--data DIR]\n"
@@ -48,15 +121,58 @@ void PrintHelp() {
       "The game reads data/towareze.red and wav/re_1.wav ... re_4.wav from its working\n"
       "directory; when they are not there, from beside the program or from its\n"
       "installed data folder (" TOWAREZE_DATA_FROM_BIN " from the program's folder).\n"
+      "\n");
+  for (const Option& o : Options()) {
+    std::string head = o.name;
+    if (o.value) head += std::string(" ") + o.value;
+    if (o.alias) head = std::string(o.alias) + ", " + head;
+    std::string help = o.help;
+    for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+      help.insert(at + 1, 20, ' ');
+    std::printf("  %-16s  %s\n", head.c_str(), help.c_str());
+  }
+  std::printf(
       "\n"
-      "  --data DIR        change into DIR before starting (the folder holding data/ and wav/)\n"
-      "  --screens OUTDIR  without a window, play the game on a virtual clock with a scripted\n"
-      "                    player and save each scene's screen as OUTDIR/NAME.png, then exit\n"
-      "  --scenes LIST     with --screens, only these scenes (comma-separated) of:\n"
-      "                    %s\n"
-      "  --help            show this help and exit\n"
-      "  --version         show the version and exit\n",
-      SceneList().c_str());
+      "Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt. Any other\n"
+      "option or argument is an error.\n");
+}
+
+// Reads the command line in order, running each option as it comes. Returns -1 to go
+// on, or the status to end with: 0 after --help or --version, 2 for a mistake (an
+// unknown option, a missing value, a stray word, a --data folder that cannot be entered).
+int ReadCommandLine(int argc, char** argv, Settings& settings) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const Option* option = nullptr;
+    for (const Option& o : Options())
+      if (arg == o.name || (o.alias && arg == o.alias)) option = &o;
+    if (option) {
+      std::string value;
+      if (option->value) {
+        if (i + 1 >= argc) {
+          std::fprintf(stderr, "towareze: %s needs %s\n", arg.c_str(),
+                       !std::strcmp(option->value, "DIR") ? "a directory" : "a value");
+          return 2;
+        }
+        value = argv[++i];
+      }
+      const int status = option->run(settings, value);
+      if (status >= 0) return status;
+      continue;
+    }
+    const size_t dashes = arg.rfind("--", 0) == 0 ? 2 : arg.rfind('-', 0) == 0 ? 1 : 0;
+    const auto qt = dashes > 0 ? QtOptions().find(arg.substr(dashes)) : QtOptions().end();
+    if (qt != QtOptions().end()) {
+      if (qt->second) ++i;  // its value goes to Qt with it
+      continue;
+    }
+    if (dashes > 0 && arg.size() > dashes)
+      std::fprintf(stderr, "towareze: unknown option '%s' (towareze --help lists the options)\n", arg.c_str());
+    else
+      std::fprintf(stderr, "towareze: unexpected argument '%s' (towareze --help lists the options)\n", arg.c_str());
+    return 2;
+  }
+  return -1;
 }
 
 bool HasPack(const std::string& dir) {
@@ -83,57 +199,20 @@ void FindDataFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool dataGiven = false;
+  Settings settings;
   // --data and the data search change the working directory; the screens' folder is
   // taken relative to where the program was started.
   char cwd[PATH_MAX];
-  const std::string startDir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
-  std::string screensDir;
-  std::vector<std::string> scenes;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
-      PrintHelp();
-      return 0;
-    }
-    if (!std::strcmp(argv[i], "--version")) {
-      std::printf("towareze %s\n", kGameVersion);
-      return 0;
-    }
-    if (!std::strcmp(argv[i], "--data")) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "towareze: --data needs a directory\n");
-        return 2;
-      }
-      const char* dir = argv[++i];
-      if (::chdir(dir) != 0) {
-        std::fprintf(stderr, "towareze: cannot change into %s: %s\n", dir, std::strerror(errno));
-        return 2;
-      }
-      dataGiven = true;
-      continue;
-    }
-    if (!std::strcmp(argv[i], "--screens") || !std::strcmp(argv[i], "--scenes")) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "towareze: %s needs a value\n", argv[i]);
-        return 2;
-      }
-      if (!std::strcmp(argv[i], "--screens"))
-        screensDir = Absolute(startDir, argv[++i]);
-      else
-        scenes = SplitCommas(argv[++i]);
-      continue;
-    }
-    if (std::strncmp(argv[i], "-", 1) == 0 && std::strcmp(argv[i], "-") != 0) {
-      // Qt's own options (-platform, -style, ...) are left to QApplication.
-      continue;
-    }
-  }
+  settings.startDir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+  if (const int status = ReadCommandLine(argc, argv, settings); status >= 0) return status;
+  const std::string& screensDir = settings.screensDir;
+  const std::vector<std::string>& scenes = settings.scenes;
 
   if (!scenes.empty() && screensDir.empty()) {
     std::fprintf(stderr, "towareze: --scenes goes with --screens\n");
     return 2;
   }
-  if (!dataGiven) FindDataFolder();
+  if (!settings.dataGiven) FindDataFolder();
 
   if (!screensDir.empty()) {
     // No window and no display: the screens are drawn into pictures.

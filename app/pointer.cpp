@@ -136,6 +136,13 @@ void TForm1::ImageBaMouseUp(plat::MouseButton button, int x, int y) {
     State.HitCode = hcNone;
     return;
   }
+  // The release ends the press, also when its command fails (a damaged picture, a broken
+  // script line): no pressed button is left behind to hold up the moves and page keys.
+  struct EndPress {
+    int32_t& hitCode;
+    ~EndPress() { hitCode = hcNone; }
+  } endPress{State.HitCode};
+  TurnFaults = 0;  // the player acts: the turn cycle's failures are counted anew
   switch (State.Scene) {
     case scTitle:
       if (State.HitCode == hcStart)
@@ -148,10 +155,13 @@ void TForm1::ImageBaMouseUp(plat::MouseButton button, int x, int y) {
     case scMatchSetup:
       if (OrderDraw == 0) {
         if (PieceColour == 0) break;
+        // The colour row keeps only the chosen colour. Drawn before the menu is locked
+        // for the match's entry: should the pieces' picture be damaged, the set-up stays
+        // as it is with 戻る still there.
+        DrawCell(3, 4, 26);
         if (State.OrderMode == 2)
           for (plat::MenuItem* m : {&Start_Btn1, &ReStart_Btn1, &ReSet_Btn1, &Save_Btn1, &Load_Btn1})
             if (m->IsEnabled()) m->SetEnabled(false);
-        DrawCell(3, 4, 26);  // the colour row keeps only the chosen colour
         if (State.OrderMode == 1) {
           DrawCell(3, 6, 22);
           DrawCell(6, 6, 23);
@@ -172,7 +182,7 @@ void TForm1::ImageBaMouseUp(plat::MouseButton button, int x, int y) {
       HeroineChoice(4, 0);
       break;
     case scStory:
-      if (State.HitCode == hcNextPage) ShowPage();
+      if (State.HitCode == hcNextPage) TurnPage();
       break;
     case scEnding:
       ReSet_Btn1Click();
@@ -198,7 +208,21 @@ void TForm1::ImageBaMouseUp(plat::MouseButton button, int x, int y) {
     default:
       break;
   }
-  State.HitCode = hcNone;
+}
+
+void TForm1::TurnPage() {
+  try {
+    ShowPage();
+  } catch (...) {
+    // A turn that fails (a tag with a broken parameter) leaves the button as a turn that
+    // works leaves it: in its normal look. Its own failure, should the button's picture
+    // be the damaged one, was shown at the press; the turn's error is the one to show.
+    try {
+      DrawButton(bsNormal, hcNextPage);
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 int32_t TForm1::HitArea(int x, int y) const {

@@ -135,6 +135,7 @@ void TForm1::UpdateMenus(int kind) {
 
 void TForm1::NewGame(int kind) {
   Rv.MatchPhase = mpIdle;
+  TurnFaults = 0;
   State.Chapter = 0;
   State.PictureNo = 0;
   State.ScriptCursor = 0;

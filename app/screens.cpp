@@ -1,13 +1,20 @@
 // A scripted player for the screens: it starts the game, takes the order and heroine
 // buttons, turns pages, watches part of each picture, chooses a colour and plays a few
 // moves of the first match, wins each match through the hidden result command, reads on
-// to the story's last page and the ending and opens the gallery. The screen is saved when
-// the state shows a named scene ready for the player.
+// to the story's last page and the ending and opens the gallery. The screen is taken when
+// the state shows a named scene ready for the player, and the pictures are written once
+// the run has taken them all: a run that fails writes none. Paths stay the bytes the system gave, so a folder
+// whose name is not UTF-8 is written to as it is.
 #include "app/screens.h"
 
-#include <QDir>
+#include <QBuffer>
 #include <QImage>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -29,7 +36,7 @@ constexpr int kStoryPage = 3;
 
 class Player {
  public:
-  Player(const std::string& outDir, const std::set<std::string>& wanted) : outDir_(outDir), wanted_(wanted) {}
+  explicit Player(const std::set<std::string>& wanted) : wanted_(wanted) {}
 
   std::string Run() {
     form_.Create();
@@ -107,7 +114,8 @@ class Player {
     return Missing();
   }
 
-  std::vector<std::string> written;
+  // The pictures taken, in the order taken: the file's name and its PNG bytes.
+  std::vector<std::pair<std::string, QByteArray>> pictures;
 
  private:
   bool MissingBesides(const std::string& name) const {
@@ -172,12 +180,14 @@ class Player {
   void Take(const std::string& name) {
     if (!wanted_.count(name) || taken_.count(name) || !error_.empty()) return;
     taken_.insert(name);
-    const QString path = QDir(QString::fromStdString(outDir_)).filePath(QString::fromStdString(name) + ".png");
-    if (!form_.ImageBa.Image().convertToFormat(QImage::Format_RGB888).save(path, "PNG")) {
-      error_ = "cannot write " + path.toStdString();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!form_.ImageBa.Image().convertToFormat(QImage::Format_RGB888).save(&buffer, "PNG")) {
+      error_ = "cannot encode the picture of " + name + " as PNG";
       return;
     }
-    written.push_back(path.toStdString());
+    pictures.emplace_back(name + ".png", png);
   }
 
   std::string Failure(const std::string& what) {
@@ -195,7 +205,6 @@ class Player {
 
   plat::SimHost host_;
   TForm1 form_{host_};
-  std::string outDir_;
   std::set<std::string> wanted_;
   std::set<std::string> taken_;
   std::string error_;
@@ -204,6 +213,41 @@ class Player {
   int stories_ = 0;  // stories started
   bool galleryOpened_ = false;
 };
+
+// Makes `dir` and the folders above it that are missing; empty, or what went wrong.
+std::string MakeFolders(const std::string& dir) {
+  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    const std::string part = dir.substr(0, slash);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+      return "cannot create " + dir + ": " + std::strerror(errno);
+    if (slash == std::string::npos) break;
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return "cannot create " + dir + ": " + std::strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return "cannot create " + dir + ": " + std::strerror(ENOTDIR);
+  return std::string();
+}
+
+// Writes one whole file; empty, or the system's reason it could not. A file cut short
+// by a failed write is removed.
+std::string WriteWhole(const std::string& path, const QByteArray& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return std::strerror(errno);
+  errno = 0;
+  const bool wrote = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) == size_t(bytes.size());
+  int e = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (wrote && closed) return std::string();
+  if (wrote) e = errno;
+  std::remove(path.c_str());
+  return e != 0 ? std::strerror(e) : "the system gave no reason";
+}
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& s : items) out += (out.empty() ? "" : ", ") + s;
+  return out;
+}
 
 }  // namespace
 
@@ -215,15 +259,35 @@ const std::vector<std::string>& Names() {
 
 std::string Render(const std::string& outDir, const std::vector<std::string>& wanted,
                    std::vector<std::string>* written) {
+  if (written) written->clear();
   std::set<std::string> names(wanted.begin(), wanted.end());
   if (names.empty()) names.insert(Names().begin(), Names().end());
   for (const std::string& n : names)
     if (std::find(Names().begin(), Names().end(), n) == Names().end()) return "unknown scene: " + n;
-  if (!QDir().mkpath(QString::fromStdString(outDir))) return "cannot create " + outDir;
-  Player player(outDir, names);
-  const std::string error = player.Run();
-  if (written) *written = player.written;
-  return error;
+  std::string dir = outDir;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (const std::string error = MakeFolders(dir); !error.empty()) return error;
+  Player player(names);
+  if (const std::string error = player.Run(); !error.empty()) return error;
+  // Every picture, in the order taken. A write that fails ends the writing, and the
+  // error says which pictures were written before it and which were not.
+  std::vector<std::string> done;
+  for (size_t i = 0; i < player.pictures.size(); ++i) {
+    const std::string path = dir + "/" + player.pictures[i].first;
+    const std::string reason = WriteWhole(path, player.pictures[i].second);
+    if (reason.empty()) {
+      done.push_back(path);
+      continue;
+    }
+    std::vector<std::string> rest;
+    for (size_t j = i; j < player.pictures.size(); ++j) rest.push_back(dir + "/" + player.pictures[j].first);
+    if (written) *written = done;
+    return "cannot write " + path + ": " + reason + " (" +
+           (done.empty() ? std::string("nothing written before it") : "written before it: " + Join(done)) +
+           "; not written: " + Join(rest) + ")";
+  }
+  if (written) *written = done;
+  return std::string();
 }
 
 }  // namespace screens

@@ -13,9 +13,12 @@ namespace screens {
 const std::vector<std::string>& Names();
 
 // Renders `wanted` (all of Names() when empty) into outDir, which is created when
-// missing. Returns an empty string on success, else what went wrong: an unknown name, a
-// message box the game raised, a scene the run never reached, a file not written. Each
-// file written is reported through `written` when given.
+// missing. The pictures are written once the run has taken them all. Returns an empty
+// string on success, else what went wrong, with the system's reason where there is one:
+// an unknown name, a folder that cannot be made, a message box the game raised, a scene
+// the run never reached (nothing is written then), a file that cannot be written (the
+// error names the files written before it and those not written). Each file written is
+// reported through `written` when given.
 std::string Render(const std::string& outDir, const std::vector<std::string>& wanted,
                    std::vector<std::string>* written = nullptr);
 

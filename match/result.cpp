@@ -46,19 +46,21 @@ void TForm1::JudgeMatch() {
     MatchResult = 1;
   else
     MatchResult = 2;
-  ShowMatchOutcome();
   // The hand-over comes at the next tick; a running timer keeps its interval and phase.
+  // The timer runs and the match is decided before the banner is drawn: should the
+  // banner's picture be damaged, its box shows once and the match still ends.
   if (!Play_Timer.Enabled()) Play_Timer.SetEnabled(true);
+  ShowMatchOutcome();
 }
 
 void TForm1::ShowMatchOutcome() {
+  Rv.MatchPhase = mpDecided;
   if (MatchResult == 3) {
     // BackBuffer takes the final position as the screen shows it, with the banner over
     // it; the screen itself stays as it is until the lost-match screen wipes it in.
     BackBuffer->CopyRect(kBoardRegion, ImageBa, kBoardRegion);
     CopyPackRect(plat::Rect{0, 0, 407, 50}, plat::Rect{14, 189, 421, 239}, ofsLossBanner, kToBackBuffer);
   }
-  Rv.MatchPhase = mpDecided;
 }
 
 void TForm1::HandOverMatch() {

@@ -124,6 +124,20 @@ void TForm1::AnimateStep(int step) {
   }
 }
 
+// A damaged picture of the board screen fails the tick that draws it, and the turn cycle
+// can meet it again at every turn: Play_Timer and Koma_Timer hand over to each other, so
+// neither fails twice in a row and the timers' own rule never stops them (the counters'
+// digits would raise a box after every move, the lost match's banner at every try to
+// judge it). So the cycle counts the failed ticks of both since the player last acted;
+// at the second, both timers stop where they are, and 戻る leads back to the title, as
+// after a scene change stopped by errors.
+void TForm1::TurnTickFailed() {
+  if (++TurnFaults < 2) return;
+  Play_Timer.SetEnabled(false);
+  Koma_Timer.SetEnabled(false);
+  ReSet_Btn1.SetEnabled(true);
+}
+
 // ---- turns
 
 void TForm1::ComputerTurn() {

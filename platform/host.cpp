@@ -1,12 +1,32 @@
 #include "platform/host.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <exception>
+#include <vector>
 
+#include "platform/paths.h"
 #include "platform/timer.h"
 
 namespace plat {
+
+std::string WorkingDirectory() {
+  std::vector<char> buf(4096);
+  while (::getcwd(buf.data(), buf.size()) == nullptr) {
+    if (errno != ERANGE || buf.size() >= (1u << 20)) return std::string();
+    buf.resize(buf.size() * 2);
+  }
+  return buf.data();
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  const std::string dir = WorkingDirectory();
+  if (dir.empty()) return path;
+  return dir == "/" ? "/" + path : dir + "/" + path;
+}
 
 Host::Host(std::string baseDir) : baseDir_(std::move(baseDir)) {}
 Host::~Host() = default;
@@ -69,14 +89,17 @@ bool Host::Run(const std::function<void()>& fn, bool quiet) {
 
 void Host::DeliverTick(Timer& t) {
   if (closed_ || !t.Running() || !t.OnTimer) return;
-  const bool ok = Deliver(t.OnTimer);
-  if (ok)
+  if (Deliver(t.OnTimer)) {
     t.lastTickFailed = false;
-  else if (t.lastTickFailed) {
+    return;
+  }
+  if (t.lastTickFailed) {
     t.SetEnabled(false);  // also clears the flag
     if (t.OnStoppedByErrors) Deliver(t.OnStoppedByErrors);
-  } else
+  } else {
     t.lastTickFailed = true;
+  }
+  if (t.OnTickFailed) Deliver(t.OnTickFailed);
 }
 
 void Host::DeliverCreate(const std::function<void()>& create, const std::function<void()>& onFailure) {

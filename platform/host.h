@@ -100,7 +100,8 @@ class Host {
   bool Deliver(const std::function<void()>& fn);
   // A timer tick through the boundary. A timer whose tick fails again on its next tick,
   // with no successful tick between, is stopped: a fault that repeats at every tick
-  // cannot raise an endless stream of message boxes. Its OnStoppedByErrors then runs.
+  // cannot raise an endless stream of message boxes. Its OnStoppedByErrors then runs,
+  // and after every failed tick its OnTickFailed.
   void DeliverTick(Timer& t);
   // An input event (pointer, wheel, key) through the boundary. An error that repeats on
   // the same kind of event with no success of that kind between is shown once: a

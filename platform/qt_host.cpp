@@ -4,7 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -27,6 +27,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/paths.h"
 #include "platform/menu.h"
 #include "platform/timer.h"
 
@@ -109,17 +110,40 @@ class MainWindow : public QMainWindow {
 
 }  // namespace
 
+namespace {
+
+// The sound library names a file by a URL, made of a QString, which holds only what UTF-8
+// can say. A path whose bytes are not UTF-8 (a game folder named in Latin-1) is named
+// relative to the working directory when it lies inside it, as the effects do: the
+// system then resolves the folder's bytes itself. A file Qt cannot name gives an empty
+// URL, which plays nothing.
+QUrl LocalFileUrl(const std::string& file) {
+  const auto named = [](const std::string& bytes, QString& name) {
+    name = QFile::decodeName(QByteArray::fromStdString(bytes));
+    return QFile::encodeName(name).toStdString() == bytes;
+  };
+  QString name;
+  if (named(file, name)) return QUrl::fromLocalFile(name);
+  const std::string dir = WorkingDirectory() + "/";
+  if (file.size() > dir.size() && file.compare(0, dir.size(), dir) == 0 && named(file.substr(dir.size()), name))
+    return QUrl::fromLocalFile(name);
+  return QUrl();
+}
+
+}  // namespace
+
 // Plays one effect at a time on its own thread, so playback never waits for the game's
 // thread (which may be busy for a second in a wipe). A new effect replaces the one playing.
 class SoundWorker : public QObject {
  public:
-  void Play(const QString& path) {
+  // `file`: the effect's absolute path, as bytes.
+  void Play(const std::string& file) {
     if (current_) {
       current_->stop();
       current_->deleteLater();
     }
     current_ = new QSoundEffect(this);
-    current_->setSource(QUrl::fromLocalFile(path));
+    current_->setSource(LocalFileUrl(file));
     current_->play();
   }
 
@@ -215,8 +239,10 @@ void QtHost::ShowAbout(const QString& title, const QString& text) {
 }
 
 void QtHost::PlaySound(const std::string& path) {
-  const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
-  QMetaObject::invokeMethod(sound_, [w = sound_, file] { w->Play(file); }, Qt::QueuedConnection);
+  // Resolved here, on the game's thread, as bytes: the player gets the very file the
+  // game checked.
+  lastSoundFile_ = AbsolutePath(path);
+  QMetaObject::invokeMethod(sound_, [w = sound_, file = lastSoundFile_] { w->Play(file); }, Qt::QueuedConnection);
 }
 
 void QtHost::SetCursor(Cursor c) {

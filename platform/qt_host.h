@@ -11,6 +11,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/bitmap.h"
 #include "platform/host.h"
@@ -64,6 +65,9 @@ class QtHost : public QObject, public Host {
   QAction* ActionOf(const MenuItem* item) const;
   // The sound player, which lives on the sound thread (for tests).
   QObject* SoundPlayer() const;
+  // The file, as an absolute path in bytes, that the last effect was handed to the
+  // player as (for tests).
+  const std::string& LastSoundFile() const { return lastSoundFile_; }
 
   // Called by the window.
   void OnCloseRequested();
@@ -106,6 +110,7 @@ class QtHost : public QObject, public Host {
   bool wholePending_ = false;   // the whole window is to be painted again
   QThread* soundThread_ = nullptr;
   SoundWorker* sound_ = nullptr;
+  std::string lastSoundFile_;
 };
 
 }  // namespace plat

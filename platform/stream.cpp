@@ -10,8 +10,12 @@
 namespace plat {
 
 FileReadStream::FileReadStream(const std::string& path) : path_(path) {
+  errno = 0;
   f_ = std::fopen(path.c_str(), "rb");
-  if (!f_) throw PackError("cannot open \"" + path + "\" for reading");
+  if (!f_) {
+    const int e = errno;
+    throw PackError("cannot open \"" + path + "\" for reading: " + (e != 0 ? std::strerror(e) : "the system gave no reason"));
+  }
   if (std::fseek(f_, 0, SEEK_END) == 0) {
     long end = std::ftell(f_);
     size_ = end < 0 ? 0 : end;

@@ -29,8 +29,9 @@ class ReadStream {
 
 class FileReadStream : public ReadStream {
  public:
-  // Throws PackError when the file cannot be opened, and from Read when the system
-  // fails to position or read it (a short read at the end of the file is no error).
+  // Throws PackError, with the system's reason, when the file cannot be opened, and from
+  // Read when the system fails to position or read it (a short read at the end of the
+  // file is no error).
   explicit FileReadStream(const std::string& path);
   ~FileReadStream() override;
   FileReadStream(const FileReadStream&) = delete;

@@ -32,6 +32,10 @@ class Timer {
   // Runs, through the event boundary, right after the boundary has stopped the timer
   // because two ticks in a row failed: the owner's chance to leave a usable state.
   std::function<void()> OnStoppedByErrors;
+  // Runs, through the event boundary, after every tick that ended in an error (after the
+  // rule above). Timers that hand work to each other fail in turn, never twice in a row,
+  // so their owner counts their failures itself.
+  std::function<void()> OnTickFailed;
 
  private:
   Host& host_;

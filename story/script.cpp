@@ -72,8 +72,9 @@ void TForm1::RunTag(int tag) {
     }
   }
   // Past the tag line; in entry mode also past an opening line that is not a tag, which
-  // is therefore never shown.
-  State.ScriptCursor = CursorAt(long(State.ScriptCursor) + 1);
+  // is therefore never shown. "<GAME>" and "<END>" set the cursor back to 0 instead, so
+  // they work on the script's last line too, where there is no line after them.
+  if (tag != tgGame && tag != tgEnd) State.ScriptCursor = CursorAt(long(State.ScriptCursor) + 1);
   switch (tag) {
     case tgBackdrop:
       State.ScriptCursor = CursorAt(long(State.ScriptCursor) + 1);  // its parameter, unread

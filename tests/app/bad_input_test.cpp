@@ -5,10 +5,13 @@
 // gigabytes). Every row plays the game from its start towards the first match with
 // pointer events, then checks what the player saw: the message (or none), a game that
 // goes on or a window that stays open and inert, bounded boxes of bounded length, and a
-// window that closes with nothing ticking after. The sanitizer build checks that no row
-// reads or writes outside an array or leaks.
+// window that closes with nothing ticking after. The rows of the board screen's pictures,
+// damaged from the start or once the match is under way, play on through a move and the
+// last move of a lost match. The sanitizer build checks that no row reads or writes
+// outside an array or leaks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -56,11 +59,14 @@ struct Row {
   int32_t reaches = scMatch;  // a scene the walk must reach (0: no check)
   int sounds = -1;           // 0 no sound may play, 1 some must, -1 either
   std::function<void(plat::SimHost&, TForm1&)> extra;  // more play and checks for the row
+  bool playerFirst = false;    // the walk takes 先攻 at the order choice, else the draw
+  int32_t damageInMatch = -1;  // a picture damaged in the pack file once the match is reached
+  bool playOn = false;         // after the walk: a move, then the last move of a lost match
 };
 
 // Plays from the start towards the first match with pointer events, as far as the
 // damage lets it, and returns whether `scene` was reached.
-bool Walk(plat::SimHost& host, TForm1& form, int32_t scene) {
+bool Walk(plat::SimHost& host, TForm1& form, int32_t scene, bool playerFirst) {
   bool reached = false;
   int setupClicks = 0;
   for (int step = 0; step < 60 && !host.Closed(); ++step) {
@@ -75,7 +81,7 @@ bool Walk(plat::SimHost& host, TForm1& form, int32_t scene) {
     };
     switch (form.State.Scene) {
       case scTitle: click(300, 237); break;
-      case scOrderChoice: click(244, 256); break;
+      case scOrderChoice: click(playerFirst ? 395 : 244, 256); break;
       case scHeroineChoice: click(215, 225); break;
       case scStory: click(560, 445); break;
       case scPicture: click(320, 240); break;
@@ -89,6 +95,73 @@ bool Walk(plat::SimHost& host, TForm1& form, int32_t scene) {
     }
   }
   return reached || form.State.Scene == scene;
+}
+
+void ClickCell(plat::SimHost& host, int x, int y) {
+  const int px = 14 + 51 * (x - 1) + 25, py = 36 + 51 * (y - 1) + 25;
+  host.Move(px, py);
+  host.Press(px, py);
+  host.Release(px, py);
+}
+
+// Waits 20 seconds without input, then checks that the game has settled: a few boxes at
+// most, nothing ticking, and a way on (最初から on the title, 戻る anywhere else).
+void ExpectSettled(plat::SimHost& host, TForm1& form, const char* stage) {
+  SCOPED_TRACE(stage);
+  const size_t boxes = host.messages.size();
+  host.Advance(20000);
+  EXPECT_LE(host.messages.size(), boxes + 3) << "a few boxes, not one at every turn";
+  EXPECT_TRUE(host.Idle()) << "nothing goes on ticking (scene " << form.State.Scene << ", match phase "
+                           << form.Rv.MatchPhase << ")";
+  if (form.State.Scene == scTitle)
+    EXPECT_TRUE(form.Start_Btn1.IsEnabled());
+  else
+    EXPECT_TRUE(form.ReSet_Btn1.IsEnabled()) << "戻る leads on (scene " << form.State.Scene << ")";
+}
+
+// From where the walk stopped: when the player is to move in the match, a move on the
+// first legal cell; when the turn comes back, a board of the computer's pieces with two
+// empty cells, where the player's only move, in the corner (8, 8), turns one piece, the
+// computer must pass, the player has no move left and the match is lost. After each
+// step the game must settle; in the end 戻る, if the game stopped short, leads to the title.
+void PlayOn(plat::SimHost& host, TForm1& form) {
+  auto playersTurn = [&] { return form.State.Scene == scMatch && host.Idle() && form.Rv.MatchPhase == mpPlayer; };
+  ExpectSettled(host, form, "after the walk");
+  if (playersTurn()) {
+    bool moved = false;
+    for (int y = 1; y <= 8 && !moved; ++y)
+      for (int x = 1; x <= 8 && !moved; ++x)
+        if (form.Rv.Marks[x][y] == 1) {
+          ClickCell(host, x, y);
+          moved = true;
+        }
+    ASSERT_TRUE(moved);
+    ExpectSettled(host, form, "after a move");
+  }
+  if (playersTurn()) {
+    for (int x = 1; x <= 8; ++x)
+      for (int y = 1; y <= 8; ++y) form.Rv.Board[x][y] = 2;
+    form.Rv.Board[6][8] = 1;
+    form.Rv.Board[8][8] = 0;
+    form.Rv.Board[2][1] = 0;  // in line with none of the player's pieces: nobody's move
+    FindMoves(form.Rv);
+    ASSERT_EQ(form.Rv.Marks[8][8], 1);
+    ClickCell(host, 8, 8);
+    ExpectSettled(host, form, "after the last move");
+  }
+  if (form.State.Scene != scTitle && form.ReSet_Btn1.IsEnabled()) {
+    host.ClickMenu(form.ReSet_Btn1);
+    host.Advance(5000);
+    EXPECT_EQ(form.State.Scene, scTitle) << "戻る leads back to the title";
+  }
+}
+
+void DamageInPlace(const std::string& file, int32_t offset) {
+  std::FILE* f = std::fopen(file.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fseek(f, offset, SEEK_SET), 0);
+  ASSERT_NE(std::fputc('X', f), EOF);
+  ASSERT_EQ(std::fclose(f), 0);
 }
 
 std::vector<Row> Rows() {
@@ -119,7 +192,25 @@ std::vector<Row> Rows() {
     r.message = unused ? "" : "pack offset " + std::to_string(ofs) + ": no \"BM\" signature";
     r.inert = atCreation;
     r.reaches = unused ? scMatch : 0;
+    r.playOn = !atCreation && !unused;  // the unused ones have rows of their own below
     rows.push_back(r);
+  }
+  // The board screen's pictures, damaged from the start or once the match is under way,
+  // the player moving first: the turn cycle may meet the damage at every turn (the
+  // counters' digits after each move, the banner of a lost match), and its boxes stop.
+  for (int32_t ofs : {ofsPieces, ofsFlipFrames, ofsPassButton, ofsLossBanner, ofsDigits, ofsPartsSheet, ofsBoardBack1}) {
+    const int i = fixture::ItemIndex(ofs);
+    for (bool inMatch : {false, true}) {
+      Row r;
+      r.name = std::string(kPackItems[i].name) + (inMatch ? " damaged once the match is under way" : " damaged, 先攻");
+      if (!inMatch) r.damagePack = [ofs](Bytes& p) { p[size_t(ofs)] = 'X'; };
+      r.either = true;
+      r.reaches = inMatch ? scMatch : 0;
+      r.playerFirst = true;
+      r.damageInMatch = inMatch ? ofs : -1;
+      r.playOn = true;
+      rows.push_back(r);
+    }
   }
   // Absurd sizes and offsets in the title's headers.
   struct Absurd {
@@ -285,10 +376,16 @@ TEST(BadInput, EveryRowShowsItsMessageGoesOnOrStaysInertAndCloses) {
     TForm1 form(host);
     form.Create();
     EXPECT_EQ(form.Tag != 0, row.inert);
-    const bool reached = Walk(host, form, row.reaches ? row.reaches : scTitle);
+    const bool reached = Walk(host, form, row.reaches ? row.reaches : scTitle, row.playerFirst);
     if (row.reaches) {
       EXPECT_TRUE(reached) << "the game went on to scene " << row.reaches;
     }
+    if (row.damageInMatch >= 0) {
+      ASSERT_EQ(form.State.Scene, scMatch);
+      ASSERT_TRUE(host.messages.empty());
+      DamageInPlace(dir.Path() + "/data/towareze.red", row.damageInMatch);
+    }
+    if (row.playOn) PlayOn(host, form);
     if (row.inert) {
       EXPECT_FALSE(host.screenVisible);
       EXPECT_EQ(form.State.Scene, scBoot) << "no scene starts";

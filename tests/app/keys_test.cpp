@@ -244,6 +244,93 @@ TEST_F(KeysTest, ReadingTheScriptAnewForgetsWhatWasRead) {
   EXPECT_FALSE(F().Skipping);
 }
 
+// A page turn that fails (here "<CG>" with "abc" for its picture number) shows its box and
+// leaves the page button and the keys as a turn that works: the button in its normal
+// look, and Enter, Space, the Right arrow and the wheel turning the next page at once.
+// A skip that runs into the failure stops there, its mark gone, and leaves the same.
+struct FailedTurn {
+  // The page button painted so that its looks can be told apart on the screen: the
+  // normal look in one colour, the pressed look in another, each cell keyed on its
+  // top-left pixel.
+  static constexpr uint32_t kNormal = 0x20C040, kPressed = 0xC02080, kKey = 0x000001;
+  static fixture::PackRecipe Recipe() {
+    Lines script = {"*rinoha_0", "<B>", "0"};
+    for (int i = 1; i <= 12; ++i) script.push_back("line " + std::to_string(i));
+    script.insert(script.end(), {"<CG>", "abc", "after", "<GAME>"});
+    fixture::PackRecipe r = story_test::Recipe(script);
+    const auto base = r.paint;
+    r.paint = [base](int index, QImage& img) {
+      base(index, img);
+      if (index != fixture::ItemIndex(ofsPageButton)) return;
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 70; ++x) img.setPixel(x, y, (y < 20 ? kNormal : kPressed) | 0xFF000000u);
+      img.setPixel(0, 0, kKey | 0xFF000000u);
+      img.setPixel(0, 20, kKey | 0xFF000000u);
+    };
+    return r;
+  }
+  static constexpr uint16_t kTag = 15, kAbc = 16;
+};
+
+TEST(PageKeysAfterAFailedTurn, TheButtonIsNormalAndEveryPageInputTurnsTheNextPage) {
+  struct Case {
+    const char* name;
+    std::function<void(plat::SimHost&)> input;
+  };
+  const Case cases[] = {
+      {"Enter", [](plat::SimHost& h) { h.Tap(Key::Enter); }},
+      {"Space", [](plat::SimHost& h) { h.Tap(Key::Space); }},
+      {"Right", [](plat::SimHost& h) { h.Tap(Key::Right); }},
+      {"wheel down", [](plat::SimHost& h) { h.Wheel(1); }},
+      {"page button", [](plat::SimHost& h) { h.Click(560, 445); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    story_test::StoryGame g(FailedTurn::Recipe());
+    g.Begin();
+    for (int i = 0; i < 10 && g.H().messages.empty(); ++i) g.H().Tap(Key::Enter);
+    ASSERT_EQ(g.H().messages.size(), 1u);
+    EXPECT_TRUE(g.H().messages[0].contains("'abc' is not a valid integer value"));
+    ASSERT_EQ(g.F().State.ScriptCursor, FailedTurn::kAbc);
+    EXPECT_EQ(g.Screen(570, 445), FailedTurn::kNormal) << "the page button in its normal look";
+    c.input(g.H());
+    EXPECT_EQ(g.F().State.ScriptCursor, FailedTurn::kAbc + 2) << "the next page: \"abc\" and \"after\"";
+    EXPECT_EQ(g.Screen(570, 445), FailedTurn::kNormal);
+    EXPECT_EQ(g.H().messages.size(), 1u);
+  }
+}
+
+TEST(PageKeysAfterAFailedTurn, ASkipStopsAtTheFailureAndTheKeysStillTurn) {
+  story_test::StoryGame g(FailedTurn::Recipe());
+  // A first reading by Enter: every page is read, the failure included.
+  g.Begin();
+  for (int i = 0; i < 10 && g.F().State.Scene == scStory; ++i) {
+    g.H().Tap(Key::Enter);
+    g.Settle();
+  }
+  ASSERT_EQ(g.F().State.Scene, scMatchSetup);
+  ASSERT_EQ(g.H().messages.size(), 1u);
+  // The second reading with Ctrl held: the read pages turn by themselves up to the tag.
+  g.Begin();
+  g.H().KeyDown(Key::Control);
+  for (int i = 0; i < 2000 && g.H().messages.size() < 2; ++i) g.H().Advance(5);
+  ASSERT_EQ(g.H().messages.size(), 2u);
+  ASSERT_EQ(g.F().State.ScriptCursor, FailedTurn::kAbc);
+  g.H().Advance(1000);
+  EXPECT_EQ(g.H().messages.size(), 2u) << "the skip does not try again";
+  EXPECT_FALSE(g.F().Skipping);
+  EXPECT_NE(g.Screen(31, 389), 0xF0866Bu) << "the skip mark is gone";
+  EXPECT_EQ(g.Screen(570, 445), FailedTurn::kNormal) << "the page button in its normal look";
+  g.H().Tap(Key::Space);
+  EXPECT_EQ(g.F().State.ScriptCursor, FailedTurn::kAbc + 2);
+  EXPECT_EQ(g.H().messages.size(), 2u);
+  // Ctrl pressed anew skips again: the page just shown was read, so the tag follows.
+  g.H().KeyUp(Key::Control);
+  g.H().KeyDown(Key::Control);
+  for (int i = 0; i < 400 && g.F().State.Scene == scStory; ++i) g.H().Advance(5);
+  EXPECT_EQ(g.F().State.Scene, scMatchSetup);
+}
+
 // The game's own story: lose the first match, then hold Ctrl from the first page of the
 // second reading and touch nothing else.
 class SkipAfterALoss : public ::testing::TestWithParam<int> {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <map>
@@ -80,6 +81,27 @@ TEST(Screens, ClosingIsTheLastPageBeforeTheEnding) {
   };
   EXPECT_GT(whiteIn(388, 409), 0) << "the last page's one line";
   EXPECT_EQ(whiteIn(409, 460), 0) << "lines of an earlier page";
+}
+
+// A picture that cannot be written gives the system's reason and names the pictures
+// written before it; a folder that cannot be made gives its reason too.
+TEST(Screens, AFailedWriteGivesTheReasonAndSaysWhatWasWritten) {
+  QTemporaryDir out;
+  const std::string dir = out.path().toStdString();
+  ASSERT_TRUE(QDir().mkpath(out.filePath("title.png")));  // a folder where the title goes
+  std::vector<std::string> written;
+  const std::string error = RenderFrom(TOWAREZE_BUILD_DIR, dir, {"logo", "title", "order"}, &written);
+  EXPECT_EQ(error, "cannot write " + dir + "/title.png: Is a directory (written before it: " + dir +
+                       "/logo.png; not written: " + dir + "/title.png, " + dir + "/order.png)");
+  EXPECT_EQ(written, std::vector<std::string>{dir + "/logo.png"});
+  EXPECT_EQ(QImage(out.filePath("logo.png")).size(), QSize(640, 480));
+  EXPECT_FALSE(QFile::exists(out.filePath("order.png")));
+
+  QFile file(out.filePath("file"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_EQ(RenderFrom(TOWAREZE_BUILD_DIR, dir + "/file/shots", {"title"}, &written),
+            "cannot create " + dir + "/file/shots: Not a directory");
 }
 
 }  // namespace

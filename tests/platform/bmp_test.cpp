@@ -142,6 +142,23 @@ TEST(BitmapReadBmp, ReadsTheRowsAskedForInOneGo) {
   }
 }
 
+// A pack that cannot be opened says why, in the system's words.
+TEST(BmpReader, AFileThatCannotBeOpenedIsReportedWithTheSystemsReason) {
+  struct Case {
+    std::string path;
+    const char* reason;
+  } cases[] = {{"/nonexistent-towareze/data/towareze.red", "No such file or directory"},
+               {"/proc/self/exe/towareze.red", "Not a directory"}};
+  for (const Case& c : cases) {
+    try {
+      plat::FileReadStream s(c.path);
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const plat::PackError& e) {
+      EXPECT_EQ(std::string(e.what()), "cannot open \"" + c.path + "\" for reading: " + c.reason);
+    }
+  }
+}
+
 // A read the system refuses is reported as a failed read with the system's reason, not
 // as a short file. A folder opens as a file of unknown length whose every read fails.
 TEST(BmpReader, AFailedReadIsReportedWithTheSystemsReason) {

@@ -6,10 +6,14 @@
 #include <QSoundEffect>
 #include <QThread>
 #include <QUrl>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <vector>
 
 #include "platform/qt_host.h"
+#include "platform/wav.h"
 #include "tests/support/fixture_pack.h"
 
 namespace {
@@ -17,6 +21,7 @@ namespace {
 struct Effect {
   QString file;
   QThread* thread;
+  QSoundEffect::Status status;
 };
 
 // The effects the player holds, looked at on the player's thread.
@@ -26,7 +31,7 @@ std::vector<Effect> EffectsOf(QObject* player) {
       player,
       [&] {
         for (QSoundEffect* e : player->findChildren<QSoundEffect*>(Qt::FindDirectChildrenOnly))
-          out.push_back({e->source().toLocalFile(), e->thread()});
+          out.push_back({e->source().toLocalFile(), e->thread(), e->status()});
       },
       Qt::BlockingQueuedConnection);
   return out;
@@ -78,6 +83,33 @@ TEST(QtSound, PlaysOnItsOwnThreadWhileTheGameThreadIsBusyAndANewEffectReplacesTh
         return now.size() == 1 && now[0].file.endsWith("none.wav");
       },
       5000));
+}
+
+// A game folder whose name is Latin-1 bytes, not UTF-8 ("déjà"): the effect the game asks
+// for by its path relative to the working directory reaches the player as that folder's
+// own bytes, a path the WAV reader opens and reads, and the player loads it.
+TEST(QtSound, AnEffectInAFolderWhoseNameIsNotUtf8IsFoundAndLoaded) {
+  fixture::TempGameDir dir(/*withPack=*/false);
+  const std::string latin1 = dir.Path() + "/d\xe9j\xe0";
+  ASSERT_EQ(::mkdir(latin1.c_str(), 0755), 0);
+  ASSERT_EQ(::rename((dir.Path() + "/wav").c_str(), (latin1 + "/wav").c_str()), 0);
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(latin1.c_str()), 0);
+  plat::QtHost host(QStringLiteral("sound"));
+  host.PlaySound("wav/re_1.wav");  // as the game passes it: relative to its folder
+  EXPECT_EQ(host.LastSoundFile(), latin1 + "/wav/re_1.wav");
+  EXPECT_EQ(plat::WavProblem(host.LastSoundFile()), "") << "the WAV reader reads the file at that path";
+  std::vector<Effect> now;
+  const bool loaded = WaitBlocked(
+      [&] {
+        now = EffectsOf(host.SoundPlayer());
+        return now.size() == 1 && now[0].status != QSoundEffect::Loading && now[0].status != QSoundEffect::Null;
+      },
+      5000);
+  EXPECT_EQ(::chdir(old), 0);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(now[0].status, QSoundEffect::Ready) << "the effect's file was found and read";
 }
 
 }  // namespace

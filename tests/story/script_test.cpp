@@ -228,6 +228,34 @@ TEST(Tags, ChapterOpeningWithGameOrEnd) {
   }
 }
 
+// The cursor reaches line 65535 at most, so a script holds 65,536 lines: a "<GAME>" or
+// "<END>" on the very last of them still ends the chapter, at the click after the last
+// page, with no message.
+TEST(Tags, GameOrEndOnTheLastOfTheScriptsLines) {
+  struct Case {
+    const char* tag;
+    int32_t scene;
+    uint8_t chapter;
+  } cases[] = {{"<GAME>", scMatchSetup, 1}, {"<END>", scEnding, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const Lines chapter = {"*rinoha_0", "<B>", "0", "a", "b", c.tag};
+    StoryGame s(Filler(65536 - int(chapter.size())) + chapter);
+    ASSERT_EQ(s.F().ScriptLines->Count(), 65536);
+    s.Begin();
+    s.ExpectPage({QStringLiteral("a"), QStringLiteral("b")});
+    ASSERT_EQ(s.F().State.ScriptCursor, 65535);
+    s.NextPage();
+    EXPECT_TRUE(s.H().messages.empty()) << s.H().messages.front().toStdString();
+    EXPECT_EQ(s.F().State.Scene, c.scene);
+    EXPECT_EQ(s.F().State.Chapter, c.chapter);
+    EXPECT_EQ(s.F().State.ScriptCursor, 0);
+    s.Settle();
+    EXPECT_EQ(s.F().State.Scene, c.scene) << "the scene is entered and ready";
+    EXPECT_TRUE(s.H().messages.empty());
+  }
+}
+
 // A "<CG>" parameter that is not picture 1 or 2 ends the tag with one message: the
 // cursor stays on the parameter, the backdrop is loaded, the scene does not change,
 // and the next page begins with the parameter as text. Numbers are kept in 8 bits.

@@ -123,8 +123,9 @@ TEST(RealWindow, ScaledTwiceByNearestNeighbour) {
 }
 
 // On a 2560×1600 screen the window opens at ×2, the largest zoom whose window fits within
-// 85 % of the screen; the menu offers ×1 to ×3, the zooms that fit at all. At ×2 and ×3
-// every pixel is the picture's, and the pointer maps back exactly at every zoom.
+// 85 % of the screen; the menu offers ×1 to ×3, the zooms that fit at all. At every zoom
+// the pointer maps back exactly, and every pixel is the picture's, also after the pointer
+// lit the start button (the changed rectangle is repainted at the zoom).
 TEST(Zoom, EveryZoomShowsThePictureAndMapsThePointerBack) {
   RealGame g;
   EXPECT_EQ(g.host->Zoom(), 2);
@@ -151,12 +152,11 @@ TEST(Zoom, EveryZoomShowsThePictureAndMapsThePointerBack) {
     EXPECT_EQ(view->size(), QSize(640 * zoom, 480 * zoom));
     EXPECT_EQ(g.host->Window()->minimumSize(), g.host->Window()->maximumSize()) << "not resizable by dragging";
     const QPoint at = view->mapToGlobal(QPoint(0, 0));
-    if (zoom > 1) {
-      QString first;
-      EXPECT_EQ(Differences(ScreenShot(), at, g.Picture(), zoom, &first), 0)
-          << "×" << zoom << ": pixels differing from the picture scaled; first at " << first.toStdString();
-    }
+    // The pointer ends on the start button, lit: the window shows that change too.
     ExpectPointerMapsBack(g, at, zoom, zoom == 1 ? "×1" : zoom == 2 ? "×2" : "×3");
+    QString first;
+    EXPECT_EQ(Differences(ScreenShot(), at, g.Picture(), zoom, &first), 0)
+        << "×" << zoom << ": pixels differing from the picture scaled; first at " << first.toStdString();
   }
 }
 

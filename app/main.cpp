@@ -241,6 +241,7 @@ int main(int argc, char** argv) {
   plat::QtHost host(title);
   TForm1 form(host);
   form.Create();
+  host.AddWindowItems(form.N1);  // 設定: the window's size and full screen
   host.Show();
   return app.exec();
 }

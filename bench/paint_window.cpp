@@ -6,8 +6,11 @@
 //   press:   a press on a legal board cell -> the piece painted
 // Events are sent straight to the window's client area, one at a time, each after the
 // previous answer was painted. Runs the game's own data: pass the game folder (the one
-// holding data/), or run it from build/bench, whose parent is that folder.
-//   xvfb-run -a -s "-screen 0 1024x768x24" ./bench/bench_paint_window [DIR]
+// holding data/), or run it from build/bench, whose parent is that folder. --zoom K shows
+// the window at zoom K (each game pixel K×K screen pixels; events are sent to the middle
+// of the game pixel's square).
+//   xvfb-run -a -s "-screen 0 2560x1600x24" ./bench/bench_paint_window [--zoom K] [DIR]
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +33,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+// The game thread's own processor time: what the answer costs, whatever else the shared
+// cores are running meanwhile.
+double ThreadCpuUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
 
 // Notes when the window finished handling an update request: its repaint is done.
 class TimedApp : public QApplication {
@@ -39,12 +50,14 @@ class TimedApp : public QApplication {
     const bool r = QApplication::notify(receiver, e);
     if (update && armed) {
       painted = Clock::now();
+      paintedCpu = ThreadCpuUs();
       armed = false;
     }
     return r;
   }
   bool armed = false;
   Clock::time_point painted;
+  double paintedCpu = 0;
 };
 
 std::string LoadAverage() {
@@ -61,15 +74,21 @@ void Report(const char* what, std::vector<double> v) {
     return;
   }
   const double med = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-  std::printf("%-8s n=%3zu  median %7.1f us  min %7.1f  p90 %7.1f  max %8.1f\n", what, v.size(), med, v.front(),
-              v[v.size() * 9 / 10], v.back());
+  std::printf("%-8s n=%3zu  median %7.1f us  min %7.1f  p10 %7.1f  p90 %7.1f  max %8.1f\n", what, v.size(), med,
+              v.front(), v[v.size() / 10], v[v.size() * 9 / 10], v.back());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::filesystem::path dir = argc > 1 ? std::filesystem::path(argv[1])
-                                       : std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
+  std::filesystem::path dir = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
+  int zoom = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--zoom" && i + 1 < argc)
+      zoom = std::max(1, std::atoi(argv[++i]));
+    else
+      dir = argv[i];
+  }
   if (::chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "cannot change into %s\n", dir.c_str());
     return 2;
@@ -78,8 +97,14 @@ int main(int argc, char** argv) {
   plat::QtHost host(QStringLiteral("トワレーゼ 体験版"));
   TForm1 form(host);
   form.Create();
+  host.SetZoom(zoom);
   host.Show();
   QWidget* view = host.ScreenView();
+  if (host.Zoom() != zoom) {
+    std::fprintf(stderr, "zoom %d does not fit on this screen\n", zoom);
+    return 2;
+  }
+  std::printf("zoom %d, %d screen pixels per game pixel\n", host.Zoom(), host.PixelsPerGamePixel());
   std::printf("load average at start: %s\n", LoadAverage().c_str());
 
   auto runFor = [&](const std::function<bool()>& done, int ms) {
@@ -89,20 +114,24 @@ int main(int argc, char** argv) {
   };
   auto settle = [&](int ms) { runFor([] { return false; }, ms); };
   auto send = [&](QEvent::Type type, int x, int y) {
-    const QPointF at(x, y);
+    const QPointF at(x * zoom + zoom / 2, y * zoom + zoom / 2);  // game pixel (x, y)
     const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
     QMouseEvent e(type, at, at, view->mapToGlobal(at), b, held, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &e);
   };
-  // One event's time to its painted answer, in microseconds (-1: nothing was painted).
+  // One event's time to its painted answer, in microseconds (-1: nothing was painted);
+  // lastCpu the game thread's processor time over the same span.
+  double lastCpu = -1;
   auto timed = [&](QEvent::Type type, int x, int y) {
     settle(3);
     app.armed = true;
+    const double c0 = ThreadCpuUs();
     const auto t0 = Clock::now();
     send(type, x, y);
     const bool ok = runFor([&] { return !app.armed; }, 500);
     app.armed = false;
+    lastCpu = ok ? app.paintedCpu - c0 : -1.0;
     return ok ? Us(app.painted - t0) : -1.0;
   };
 
@@ -111,11 +140,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   settle(200);
-  std::vector<double> move, still;
+  std::vector<double> move, still, moveCpu, pressCpu;
   for (int i = 0; i < 200; ++i) {
     timed(QEvent::MouseMove, 20, 20);  // off the button: it goes plain again
     const double t = timed(QEvent::MouseMove, 300, 235);
     if (t >= 0) move.push_back(t);
+    if (t >= 0) moveCpu.push_back(lastCpu);
     timed(QEvent::MouseMove, 20, 20);
     settle(3);
     const auto t0 = Clock::now();
@@ -148,6 +178,7 @@ int main(int argc, char** argv) {
   for (int i = 0; cx && i < 100; ++i) {
     const double t = timed(QEvent::MouseButtonPress, 14 + 51 * (cx - 1) + 25, 36 + 51 * (cy - 1) + 25);
     if (t >= 0) press.push_back(t);
+    if (t >= 0) pressCpu.push_back(lastCpu);
     // A press off the board forgets the cell; its release places nothing.
     send(QEvent::MouseButtonPress, 600, 460);
     send(QEvent::MouseButtonRelease, 600, 460);
@@ -157,5 +188,8 @@ int main(int argc, char** argv) {
   Report("move", move);
   Report("still", still);
   Report("press", press);
+  std::printf("processor time of the game thread over the same spans:\n");
+  Report("move", moveCpu);
+  Report("press", pressCpu);
   return 0;
 }

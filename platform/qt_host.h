@@ -1,7 +1,9 @@
-// The real host: a fixed 640×480 window with a native menu bar, QTimer-backed timers,
-// message boxes, pointer shapes and sound on a thread of its own.
+// The real host: a window with a native menu bar that shows the 640×480 game screen at a
+// whole-number zoom (or full screen), QTimer-backed timers, message boxes, pointer shapes
+// and sound on a thread of its own.
 #pragma once
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
@@ -9,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,8 +20,10 @@
 #include "platform/host.h"
 
 class QAction;
+class QActionGroup;
 class QMainWindow;
 class QMenu;
+class QScreen;
 class QTimer;
 class QThread;
 
@@ -55,8 +60,27 @@ class QtHost : public QObject, public Host {
   void TimerChanged(Timer& t) override;
   void TimerRemoved(Timer& t) override;
 
-  // Shows the window, centred on the screen.
+  // Shows the window, centred on the screen: full screen if asked for before, otherwise
+  // at the zoom asked for before (as far as it fits), or else at the largest zoom whose
+  // window fits within 85 % of the screen's available width and height.
   void Show();
+
+  // The window's size. The game always draws and is told pointer positions in 640×480;
+  // the window shows that picture `Zoom()` times larger, each game pixel a square of whole
+  // screen pixels, or full screen at the largest whole factor that fits, centred on black.
+  // Changing them from here does not call viewChanged.
+  int Zoom() const { return zoom_; }  // 0 until chosen (by SetZoom or at Show)
+  void SetZoom(int zoom);             // kept within 1 … MaxZoom()
+  int MaxZoom() const;                // the largest zoom whose window fits on the screen
+  bool FullScreen() const { return fullScreen_; }
+  void SetFullScreen(bool on);
+  // Called after the player changed the zoom or full screen (menu or keys).
+  std::function<void()> viewChanged;
+  // Puts 画面の大きさ (the zooms that fit, and larger/smaller) and 全画面 at the end of
+  // the menu of `under`, a bound menu item with children.
+  void AddWindowItems(const MenuItem& under);
+  // Screen pixels (device pixels) per game pixel, now.
+  int PixelsPerGamePixel() const;
   // The monotonic instant the clock reads 0 at (NowMs counts from it).
   std::chrono::steady_clock::time_point ClockOrigin() const { return origin_; }
   QMainWindow* Window() const { return window_; }
@@ -76,12 +100,25 @@ class QtHost : public QObject, public Host {
   bool OnKey(bool down, int qtKey, bool autoRepeat);
   void OnWheel(int angleY);
   void OnFocusLost();
+  // The window's size or screen changed: the picture is laid out again.
+  void Relayout();
   // Brings the window's picture up to date with what drawing changed on the screen
   // picture and schedules a repaint of those rectangles only (after every event).
   void ShowChanges();
 
  private:
   void Refresh(const Rect& r);
+  QRegion ViewRegionOf(const QRegion& game) const;
+  void CreateWindowActions();
+  void ApplyWindowSize();
+  void PlaceFullScreen(bool on);
+  QSize WindowSizeFor(int zoom) const;
+  int StartZoom() const;
+  void FillZoomMenu();
+  void PlayerSetZoom(int zoom);
+  void PlayerSetFullScreen(bool on);
+  void SyncWindowActions();
+  QScreen* Screen() const;
   QRegion TakeScreenChanges();
   QRegion TakeWindowChanges();
   void Tick(Timer* t);
@@ -108,6 +145,16 @@ class QtHost : public QObject, public Host {
   int wheelRest_ = 0;       // wheel units short of a whole notch
   QSize shownSize_{-1, -1};     // the screen picture's size when last taken whole
   bool wholePending_ = false;   // the whole window is to be painted again
+  int zoom_ = 0;
+  bool fullScreen_ = false;
+  bool shown_ = false;
+  QPoint normalPos_;  // the window's place before it went full screen
+  QMenu* zoomMenu_ = nullptr;
+  QActionGroup* zoomGroup_ = nullptr;
+  QAction* fullAction_ = nullptr;
+  QAction* biggerAction_ = nullptr;
+  QAction* smallerAction_ = nullptr;
+  QAction* leaveFullAction_ = nullptr;
   QThread* soundThread_ = nullptr;
   SoundWorker* sound_ = nullptr;
   std::string lastSoundFile_;

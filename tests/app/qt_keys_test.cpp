@@ -58,8 +58,15 @@ TEST_F(QtKeysTest, KeysAndTheWheelTurnPagesAndDoNothingOnTheTitle) {
   QTest::qWait(100);
   EXPECT_EQ(F().State.Scene, scTitle);
   EXPECT_TRUE(Shown() == title) << "a key on the title changes nothing";
+  // The window's only keys are its size and full screen; none is a key of the game.
+  const QList<QKeySequence> windowKeys{
+      QKeySequence(Qt::Key_F11),          QKeySequence(Qt::ALT | Qt::Key_Return),
+      QKeySequence(Qt::ALT | Qt::Key_Enter), QKeySequence(Qt::Key_Escape),
+      QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus),
+      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Minus)};
   for (QAction* a : host_->Window()->findChildren<QAction*>())
-    EXPECT_TRUE(a->shortcut().isEmpty()) << "the menu keeps no shortcuts: " << a->text().toStdString();
+    for (const QKeySequence& k : a->shortcuts())
+      EXPECT_TRUE(windowKeys.contains(k)) << "a shortcut that is no window key: " << k.toString().toStdString();
 
   BeginStory();
   // Each page is followed by "<CG2>": one key turns to it, and the wipe that follows

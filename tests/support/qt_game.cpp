@@ -14,6 +14,7 @@ QtGame::QtGame(const PackRecipe& recipe) : dir(true, recipe) {
   host = std::make_unique<plat::QtHost>(QStringLiteral("トワレーゼ 体験版"));
   form = std::make_unique<TForm1>(*host);
   form->Create();
+  host->AddWindowItems(form->N1);
   host->Show();
 }
 

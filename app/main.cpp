@@ -120,7 +120,8 @@ void PrintHelp() {
       "Towareze (trial edition): a story game with Reversi matches.\n"
       "The game reads data/towareze.red and wav/re_1.wav ... re_4.wav from its working\n"
       "directory; when they are not there, from beside the program or from its\n"
-      "installed data folder (" TOWAREZE_DATA_FROM_BIN " from the program's folder).\n"
+      "installed data folder (" TOWAREZE_DATA_FROM_BIN " or ../share/games/towareze\n"
+      "from the program's folder).\n"
       "\n");
   for (const Option& o : Options()) {
     std::string head = o.name;
@@ -181,9 +182,10 @@ bool HasPack(const std::string& dir) {
 }
 
 // Without --data the game reads its data from the working directory. When the data is
-// not there, it looks beside the program (a build folder) and in the installed data
-// folder (PREFIX/share/towareze next to PREFIX/bin), and changes into the first that
-// holds the pack.
+// not there, it looks beside the program (a build folder), in the installed data folder
+// (PREFIX/share/towareze next to PREFIX/bin) and in the games layout of a Debian package
+// (/usr/share/games/towareze next to /usr/games), and changes into the first that holds
+// the pack.
 void FindDataFolder() {
   if (HasPack(".")) return;
   char exe[PATH_MAX];
@@ -192,7 +194,8 @@ void FindDataFolder() {
   exe[n] = '\0';
   std::string dir(exe);
   dir.erase(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
-  for (const std::string& candidate : {dir, dir + "/" TOWAREZE_DATA_FROM_BIN})
+  for (const std::string& candidate :
+       {dir, dir + "/" TOWAREZE_DATA_FROM_BIN, dir + "/../share/games/towareze"})
     if (HasPack(candidate) && ::chdir(candidate.c_str()) == 0) return;
 }
 

@@ -23,7 +23,7 @@ std::string RenderFrom(const std::string& dataDir, const std::string& outDir, co
   char old[4096];
   if (!::getcwd(old, sizeof old) || ::chdir(dataDir.c_str()) != 0) return "cannot change directory";
   const std::string error = screens::Render(outDir, names, written);
-  (void)::chdir(old);
+  if (::chdir(old) != 0) return "cannot change back to " + std::string(old);
   return error;
 }
 

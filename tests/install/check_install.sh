@@ -21,7 +21,8 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/towareze bin/towareze-pack bin/towareze-arena \
          share/towareze/data/towareze.red share/towareze/wav/re_{1,2,3,4}.wav \
          share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
-         share/icons/hicolor/scalable/apps/$id.svg share/man/man6/towareze.6; do
+         share/icons/hicolor/scalable/apps/$id.svg share/man/man6/towareze.6 \
+         share/man/man1/towareze-pack.1 share/man/man1/towareze-arena.1; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 for f in bin/towareze bin/towareze-pack bin/towareze-arena; do
@@ -32,21 +33,43 @@ desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "the menu
 grep -qx "Icon=$id" "$prefix/share/applications/$id.desktop" || fail "the menu entry names another icon"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" || fail "the metainfo is not valid"
 
-# Each PNG icon is a picture of its folder's size (width and height from the PNG header).
+# WIDTHxHEIGHT of a PNG, from its header.
+png_size() {
+  [ "$(od -An -tx1 -N8 "$1" | tr -d ' \n')" = 89504e470d0a1a0a ] || { echo "not-a-png"; return; }
+  read -r w1 w2 w3 w4 h1 h2 h3 h4 < <(od -An -tu1 -j16 -N8 "$1")
+  echo "$(( ((w1 * 256 + w2) * 256 + w3) * 256 + w4 ))x$(( ((h1 * 256 + h2) * 256 + h3) * 256 + h4 ))"
+}
+# Each PNG icon is a picture of its folder's size.
 for size in 16 32 48 64 128 256; do
   png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
   [ -f "$png" ] || fail "no ${size}x${size} icon"
-  [ "$(od -An -tx1 -N8 "$png" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the ${size}x${size} icon is not a PNG"
-  read -r w1 w2 w3 w4 h1 h2 h3 h4 < <(od -An -tu1 -j16 -N8 "$png")
-  dims=$(( ((w1 * 256 + w2) * 256 + w3) * 256 + w4 ))x$(( ((h1 * 256 + h2) * 256 + h3) * 256 + h4 ))
+  dims=$(png_size "$png")
   [ "$dims" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dims"
 done
+# Each screenshot the metainfo lists is a file of docs/screens, of the size it states.
+source_dir=$(sed -n 's/^towareze_SOURCE_DIR:STATIC=//p' "$build/CMakeCache.txt")
+shots=$(sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">.*/\([a-z]*\.png\)</image>.*|\3 \1x\2|p' \
+        "$prefix/share/metainfo/$id.metainfo.xml")
+[ "$(wc -l <<<"$shots")" = "$(grep -c '<screenshot[ >]' "$prefix/share/metainfo/$id.metainfo.xml")" ] \
+  || fail "a screenshot of the metainfo has no source image with its size"
+while read -r name dims; do
+  [ -f "$source_dir/docs/screens/$name" ] || fail "the screenshot $name is not in docs/screens"
+  [ "$(png_size "$source_dir/docs/screens/$name")" = "$dims" ] || fail "the screenshot $name is not $dims"
+done <<<"$shots"
 
 # The manual page renders, without a warning, and documents every option of --help.
 page=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man6/towareze.6" 2>"$work/man.err") || fail "man -l failed"
 [ ! -s "$work/man.err" ] || fail "the manual page has warnings: $(cat "$work/man.err")"
 for option in $("$prefix/bin/towareze" --help | grep -o -- '--[a-z]*' | sort -u); do
   grep -q -- "$option" <<<"$page" || fail "the manual page does not document $option"
+done
+# The tools' pages render without a warning and name every command of their --help.
+for tool in towareze-pack towareze-arena; do
+  page=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$tool.1" 2>"$work/man.err") || fail "man -l $tool.1 failed"
+  [ ! -s "$work/man.err" ] || fail "the manual page of $tool has warnings: $(cat "$work/man.err")"
+  for command in $("$prefix/bin/$tool" --help | sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' | sort -u); do
+    grep -qw -- "$command" <<<"$page" || fail "the manual page of $tool does not document $command"
+  done
 done
 
 # Started from an empty folder without --data, the installed game finds its data: its

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
-#include <QSoundEffect>
 #include <QThread>
 #include <QTime>
 #include <QTimer>
@@ -28,6 +27,7 @@
 #include <ctime>
 
 #include "platform/menu.h"
+#include "platform/qt_sound.h"
 #include "platform/timer.h"
 
 namespace plat {
@@ -109,24 +109,6 @@ class MainWindow : public QMainWindow {
 
 }  // namespace
 
-// Plays one effect at a time on its own thread, so playback never waits for the game's
-// thread (which may be busy for a second in a wipe). A new effect replaces the one playing.
-class SoundWorker : public QObject {
- public:
-  void Play(const QString& path) {
-    if (current_) {
-      current_->stop();
-      current_->deleteLater();
-    }
-    current_ = new QSoundEffect(this);
-    current_->setSource(QUrl::fromLocalFile(path));
-    current_->play();
-  }
-
- private:
-  QPointer<QSoundEffect> current_;
-};
-
 QtHost::QtHost(const QString& caption) {
   origin_ = std::chrono::steady_clock::now();
   window_ = new MainWindow(this);
@@ -140,11 +122,15 @@ QtHost::QtHost(const QString& caption) {
   pal.setColor(QPalette::Window, Qt::black);
   view_->setPalette(pal);
 
+  // The sound player works on a thread of its own, so playback never waits for the
+  // game's thread (busy for a second in a wipe) nor the game for the sound server. Its
+  // output opens now, so the first effect starts as soon as the others.
   soundThread_ = new QThread(this);
-  sound_ = new SoundWorker;
+  sound_ = new SoundPlayer;
   sound_->moveToThread(soundThread_);
   connect(soundThread_, &QThread::finished, sound_, &QObject::deleteLater);
   soundThread_->start();
+  QMetaObject::invokeMethod(sound_, [w = sound_] { w->Open(); }, Qt::QueuedConnection);
 }
 
 QtHost::~QtHost() {
@@ -160,7 +146,6 @@ QtHost::~QtHost() {
 }
 
 QWidget* QtHost::ScreenView() const { return view_; }
-QObject* QtHost::SoundPlayer() const { return sound_; }
 
 uint64_t QtHost::NowMs() {
   using namespace std::chrono;

@@ -25,7 +25,7 @@ namespace plat {
 
 class MenuItem;
 class ScreenWidget;
-class SoundWorker;
+class SoundPlayer;
 
 class QtHost : public QObject, public Host {
   Q_OBJECT
@@ -62,8 +62,6 @@ class QtHost : public QObject, public Host {
   QWidget* ScreenView() const;
   // The action bound to a menu item (for tests).
   QAction* ActionOf(const MenuItem* item) const;
-  // The sound player, which lives on the sound thread (for tests).
-  QObject* SoundPlayer() const;
 
   // Called by the window.
   void OnCloseRequested();
@@ -105,7 +103,7 @@ class QtHost : public QObject, public Host {
   QSize shownSize_{-1, -1};     // the screen picture's size when last taken whole
   bool wholePending_ = false;   // the whole window is to be painted again
   QThread* soundThread_ = nullptr;
-  SoundWorker* sound_ = nullptr;
+  SoundPlayer* sound_ = nullptr;
 };
 
 }  // namespace plat

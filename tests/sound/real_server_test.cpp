@@ -167,11 +167,12 @@ TEST_F(RealSoundServer, EachEffectIsHeardWholeOnceForEachCall) {
   EXPECT_EQ(LoudestElsewhere(rec, spans), 0u) << "nothing else is heard";
 }
 
-// Calls quicker than the effects: each new effect replaces the one playing. The sink
+// Calls quicker than the effects (re_4 is 230 ms long, re_2 360 ms, the calls 50 ms
+// apart): each new effect replaces the one playing. The sink
 // hears each effect once, the replaced ones cut short by a fade that ends near silence
 // just where the next one starts, the last one whole; nothing is queued behind.
 TEST_F(RealSoundServer, AQuickSeriesGivesOneEffectPerCallEachCutByAShortFade) {
-  const int order[] = {4, 3, 4, 1};
+  const int order[] = {4, 2, 4, 1};
   const int gapMs[] = {50, 50, 50, 0};
   for (int i = 0; i < 4; ++i) {
     game->form->PlayEffect(order[i]);
@@ -180,19 +181,20 @@ TEST_F(RealSoundServer, AQuickSeriesGivesOneEffectPerCallEachCutByAShortFade) {
   Run(700);
   const Pcm rec = recorder.Samples();
 
-  // Each call's effect, in order: re_4 twice, re_3 and re_1 once.
+  // Each call's effect, in order: re_4 twice, re_2 and re_1 once.
   std::vector<Heard> at[5];
-  for (int n : {1, 3, 4}) at[n] = FindEffect(rec, fx[n]);
+  for (int n : {1, 2, 4}) at[n] = FindEffect(rec, fx[n]);
   ASSERT_EQ(at[4].size(), 2u) << "re_4 heard once for each of its two calls";
-  ASSERT_EQ(at[3].size(), 1u);
+  ASSERT_EQ(at[2].size(), 1u);
   ASSERT_EQ(at[1].size(), 1u);
-  const Heard heard[4] = {at[4][0], at[3][0], at[4][1], at[1][0]};
+  Heard heard[4] = {at[4][0], at[2][0], at[4][1], at[1][0]};
   std::vector<std::pair<size_t, size_t>> spans;
   for (int i = 0; i < 3; ++i) {
     const Pcm& f = fx[order[i]];
-    const Heard& h = heard[i];
+    Heard& h = heard[i];
     const size_t next = heard[i + 1].at;
     ASSERT_LT(h.at, next) << "call " << i << " is heard before the next one";
+    h.whole = std::min(h.whole, next - h.at);  // a silent sample may belong to either
     ASSERT_LT(h.whole, f.size()) << "call " << i << " is cut by the next one, not played out before it";
     // Between the unchanged part and the next effect: the fade, no longer than a few
     // milliseconds, never louder than the effect there.

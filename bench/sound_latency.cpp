@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -98,9 +100,11 @@ int main(int argc, char** argv) {
   TForm1 form(host);
   form.Create();
   host.Show();
+  // Runs the game's events for `ms`, sleeping between them.
   auto settle = [&](int ms) {
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < until) app.processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
   };
 
   // Plays effect n; returns ms from the call to the fragment holding its first sample
@@ -111,29 +115,29 @@ int main(int argc, char** argv) {
     form.PlayEffect(n);
     const auto& pcm = fx[n].samples;
     for (;;) {
-      const std::vector<int16_t> s = rec.Samples();
-      for (size_t i = from; i < s.size(); ++i)
+      const std::vector<int16_t> s = rec.Samples(from);
+      for (size_t i = 0; i < s.size(); ++i)
         if (s[i] == pcm[lead[n]] && i + 16 <= s.size() &&
             std::equal(pcm.begin() + long(lead[n]), pcm.begin() + long(lead[n] + 16), s.begin() + long(i))) {
-          if (startOut) *startOut = i - lead[n];
-          return Ms(rec.ArrivalOf(i) - t0);
+          if (startOut) *startOut = from + i - lead[n];
+          return Ms(rec.ArrivalOf(from + i) - t0);
         }
       if (Clock::now() - t0 > std::chrono::seconds(1)) return -1.0;
-      settle(1);
+      ::usleep(200);  // the sound has a thread of its own: this one only watches
     }
   };
   // How many samples of effect n the recording holds unchanged from `start`.
   auto wholeFrom = [&](int n, size_t start) {
-    const std::vector<int16_t> s = rec.Samples();
+    const std::vector<int16_t> s = rec.Samples(start);
     const auto& pcm = fx[n].samples;
     size_t k = 0;
-    while (k < pcm.size() && start + k < s.size() && s[start + k] == pcm[k]) ++k;
+    while (k < pcm.size() && k < s.size() && s[k] == pcm[k]) ++k;
     return k;
   };
 
   settle(1500);
   std::vector<double> first, paused, replace;
-  int whole = 0, heard = 0;
+  int whole = 0, heard = 0, wholeReplacing = 0, heardReplacing = 0;
   size_t start = 0;
   double t = timedPlay(1, &start);
   if (t >= 0) first.push_back(t);
@@ -159,20 +163,22 @@ int main(int argc, char** argv) {
     if (t < 0) continue;
     replace.push_back(t);
     settle(300);
-    const std::vector<int16_t> s = rec.Samples();
-    if (next > 0 && next < s.size()) {
-      worstStep = std::max(worstStep, std::abs(int(s[next]) - int(s[next - 1])));
+    const std::vector<int16_t> s = rec.Samples(next - 1);
+    if (next > 0 && s.size() >= 2) {
+      worstStep = std::max(worstStep, std::abs(int(s[1]) - int(s[0])));
       ++steps;
     }
-    ++heard;
-    if (wholeFrom(3, next) == fx[3].samples.size()) ++whole;
+    ++heardReplacing;
+    if (wholeFrom(3, next) == fx[3].samples.size()) ++wholeReplacing;
   }
   std::printf("load average at end: %s\n", LoadAverage().c_str());
   std::printf("call -> first sample at the sink (1 ms fragments of the sink's monitor)\n");
   Report("first", first);
   Report("paused", paused);
   Report("replace", replace);
-  std::printf("heard whole: %d of %d effects; largest step where a replacement takes over: %.4f of full scale (%d replacements)\n",
-              whole, heard, worstStep / 32768.0, steps);
+  std::printf("heard whole: %d of %d effects after a pause, %d of %d replacing ones\n", whole, heard, wholeReplacing,
+              heardReplacing);
+  std::printf("largest step where a replacement takes over: %.4f of full scale (%d replacements)\n", worstStep / 32768.0,
+              steps);
   return 0;
 }

@@ -18,6 +18,17 @@ namespace {
 constexpr int kGameRate = 44100;
 constexpr int kGameChannels = 1;
 
+// While the output opens, the sound library's own complaint about a missing server is
+// held back: the player says it once, in the game's words.
+QtMessageHandler gPreviousHandler = nullptr;
+void HoldBackServerComplaint(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("PulseAudioService:"))) return;
+  if (gPreviousHandler)
+    gPreviousHandler(type, context, text);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
 QAudioFormat FormatOf(int rate, int channels) {
   QAudioFormat f;
   f.setSampleRate(rate);
@@ -47,7 +58,9 @@ void SoundPlayer::Open() {
 
 bool SoundPlayer::OpenFor(const QAudioFormat& format) {
   Close();
+  gPreviousHandler = qInstallMessageHandler(HoldBackServerComplaint);
   const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  qInstallMessageHandler(gPreviousHandler);
   if (!device.isNull()) {
     sink_ = new QAudioSink(device, format, this);
     // The server holds at most this much of what is handed over: a new effect waits for

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -241,6 +243,28 @@ TEST_F(RealSoundServer, OffInTheMenuIsSilentAndOnIsHeard) {
   ASSERT_EQ(heard.size(), 1u) << "ON again: the effect is heard";
   EXPECT_GE(heard[0].at, offTo);
   EXPECT_EQ(heard[0].whole, fx[3].size());
+}
+
+// Without a sound server the game says so in one line on stderr and plays on: the real
+// program, started from the build folder with its sound clients pointed at a socket
+// nobody listens on, is still running after two seconds.
+TEST(NoSoundServer, OneLineOnStderrAndTheGamePlaysOn) {
+  QProcess game;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("PULSE_SERVER", "unix:/nonexistent/towareze-test/native");
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  game.setProcessEnvironment(env);
+  game.setWorkingDirectory(TOWAREZE_BUILD_DIR);
+  game.start(QStringLiteral(TOWAREZE_BUILD_DIR "/towareze"), {});
+  ASSERT_TRUE(game.waitForStarted(5000));
+  EXPECT_FALSE(game.waitForFinished(2000)) << "the game ended: " << game.readAllStandardError().toStdString();
+  game.kill();
+  game.waitForFinished(5000);
+  QStringList lines;
+  for (const QString& line : QString::fromUtf8(game.readAllStandardError()).split('\n', Qt::SkipEmptyParts))
+    if (!line.startsWith("QStandardPaths:")) lines << line;  // the test machine's, not the game's
+  ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+  EXPECT_TRUE(lines[0].contains("without sound")) << lines[0].toStdString();
 }
 
 }  // namespace

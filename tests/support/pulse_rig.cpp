@@ -179,9 +179,9 @@ void MonitorRecorder::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-std::vector<int16_t> MonitorRecorder::Samples() {
+std::vector<int16_t> MonitorRecorder::Samples(size_t from) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return samples_;
+  return std::vector<int16_t>(samples_.begin() + long(std::min(from, samples_.size())), samples_.end());
 }
 
 size_t MonitorRecorder::Count() {

@@ -54,8 +54,9 @@ class MonitorRecorder {
   // catches up; from then on it plays 1 ms ahead. False if that took too long.
   bool WaitLive(int timeoutMs = 10000);
   void Stop();
-  // The samples so far, and for sample i the time its fragment arrived.
-  std::vector<int16_t> Samples();
+  // The samples so far (from sample `from` on), and for sample i the time its fragment
+  // arrived.
+  std::vector<int16_t> Samples(size_t from = 0);
   SoundClock::time_point ArrivalOf(size_t i);
   size_t Count();
 

@@ -12,7 +12,10 @@
 // one, then its fade) and the step where a replacement takes over.
 // Runs the game's own data: pass the game folder (the one holding data/ and wav/), or
 // run it from build/bench, whose parent is that folder.
-//   ./bench/bench_sound_latency [DIR] [--plays N]
+//   ./bench/bench_sound_latency [DIR] [--plays N] [--server ADDRESS]
+// --server: a running PulseAudio-protocol server (PipeWire's pipewire-pulse, say) whose
+// default sink is a null sink named towareze_test (44,100 Hz, mono), instead of a
+// daemon of the benchmark's own.
 #include <unistd.h>
 
 #include <QApplication>
@@ -59,9 +62,12 @@ void Report(const char* what, std::vector<double> v) {
 int main(int argc, char** argv) {
   std::filesystem::path dir = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
   int plays = 30;
+  std::string address;  // another running server instead of a daemon of our own
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--plays") == 0 && i + 1 < argc)
       plays = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--server") == 0 && i + 1 < argc)
+      address = argv[++i];
     else if (argv[i][0] != '-')
       dir = argv[i];
   }
@@ -81,13 +87,19 @@ int main(int argc, char** argv) {
   }
 
   fixture::PulseServer server;
-  std::string err = server.Start();
+  std::string err;
+  if (address.empty()) {
+    err = server.Start();
+    address = server.Address();
+  } else {
+    ::setenv("PULSE_SERVER", address.c_str(), 1);
+  }
   if (!err.empty()) {
     std::fprintf(stderr, "%s\n", err.c_str());
     return 1;
   }
   fixture::MonitorRecorder rec;
-  err = rec.Start(server.Address(), 1.0);
+  err = rec.Start(address, 1.0);
   if (err.empty() && !rec.WaitLive()) err = "the null sink's monitor hands over no sound";
   if (!err.empty()) {
     std::fprintf(stderr, "%s\n", err.c_str());

@@ -25,7 +25,7 @@ class SoundPlayer : public QObject {
   // How far ahead of the server the samples are handed over, and how often. A late
   // feed has that long before the sound runs dry; a replacing effect waits behind what
   // the server holds of the replaced one.
-  static constexpr int kAheadMs = 80;
+  static constexpr int kAheadMs = 120;
   static constexpr int kFeedMs = 5;
   // How long the stream runs on, silent, after the last sample of an effect was handed
   // over, before it is paused: the server plays the effect to its end well before.

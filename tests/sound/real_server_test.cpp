@@ -209,7 +209,7 @@ TEST_F(RealSoundServer, AQuickSeriesGivesOneEffectPerCallEachCutByAShortFade) {
     const int step = std::abs(int(rec[next]) - int(rec[next - 1]));
     EXPECT_LE(step, 328) << "call " << i << ": a click of " << step / 32768.0 << " of full scale";
     // The next effect follows the call soon: nothing of this one is queued behind it.
-    EXPECT_LT(next - h.at, Ms(gapMs[i] + 100)) << "call " << i + 1 << " waits for nothing but the fade";
+    EXPECT_LT(next - h.at, Ms(gapMs[i] + 150)) << "call " << i + 1 << " waits for nothing but the fade";
     spans.push_back({h.at, next});
   }
   EXPECT_EQ(heard[3].whole, fx[1].size()) << "the last effect is heard whole";

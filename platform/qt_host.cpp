@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
-#include <QSoundEffect>
 #include <QThread>
 #include <QTime>
 #include <QTimer>
@@ -31,6 +30,7 @@
 
 #include "platform/paths.h"
 #include "platform/menu.h"
+#include "platform/qt_sound.h"
 #include "platform/timer.h"
 
 namespace plat {
@@ -235,47 +235,6 @@ class MainWindow : public QMainWindow {
 
 }  // namespace
 
-namespace {
-
-// The sound library names a file by a URL, made of a QString, which holds only what UTF-8
-// can say. A path whose bytes are not UTF-8 (a game folder named in Latin-1) is named
-// relative to the working directory when it lies inside it, as the effects do: the
-// system then resolves the folder's bytes itself. A file Qt cannot name gives an empty
-// URL, which plays nothing.
-QUrl LocalFileUrl(const std::string& file) {
-  const auto named = [](const std::string& bytes, QString& name) {
-    name = QFile::decodeName(QByteArray::fromStdString(bytes));
-    return QFile::encodeName(name).toStdString() == bytes;
-  };
-  QString name;
-  if (named(file, name)) return QUrl::fromLocalFile(name);
-  const std::string dir = WorkingDirectory() + "/";
-  if (file.size() > dir.size() && file.compare(0, dir.size(), dir) == 0 && named(file.substr(dir.size()), name))
-    return QUrl::fromLocalFile(name);
-  return QUrl();
-}
-
-}  // namespace
-
-// Plays one effect at a time on its own thread, so playback never waits for the game's
-// thread (which may be busy for a second in a wipe). A new effect replaces the one playing.
-class SoundWorker : public QObject {
- public:
-  // `file`: the effect's absolute path, as bytes.
-  void Play(const std::string& file) {
-    if (current_) {
-      current_->stop();
-      current_->deleteLater();
-    }
-    current_ = new QSoundEffect(this);
-    current_->setSource(LocalFileUrl(file));
-    current_->play();
-  }
-
- private:
-  QPointer<QSoundEffect> current_;
-};
-
 QtHost::QtHost(const QString& caption) {
   origin_ = std::chrono::steady_clock::now();
   window_ = new MainWindow(this);
@@ -290,11 +249,15 @@ QtHost::QtHost(const QString& caption) {
   view_->setPalette(pal);
   CreateWindowActions();
 
+  // The sound player works on a thread of its own, so playback never waits for the
+  // game's thread (busy for a second in a wipe) nor the game for the sound server. Its
+  // output opens now, so the first effect starts as soon as the others.
   soundThread_ = new QThread(this);
-  sound_ = new SoundWorker;
+  sound_ = new SoundPlayer;
   sound_->moveToThread(soundThread_);
   connect(soundThread_, &QThread::finished, sound_, &QObject::deleteLater);
   soundThread_->start();
+  QMetaObject::invokeMethod(sound_, [w = sound_] { w->Open(); }, Qt::QueuedConnection);
 }
 
 QtHost::~QtHost() {
@@ -310,7 +273,6 @@ QtHost::~QtHost() {
 }
 
 QWidget* QtHost::ScreenView() const { return view_; }
-QObject* QtHost::SoundPlayer() const { return sound_; }
 
 uint64_t QtHost::NowMs() {
   using namespace std::chrono;

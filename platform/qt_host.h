@@ -31,7 +31,7 @@ namespace plat {
 
 class MenuItem;
 class ScreenWidget;
-class SoundWorker;
+class SoundPlayer;
 
 class QtHost : public QObject, public Host {
   Q_OBJECT
@@ -87,8 +87,6 @@ class QtHost : public QObject, public Host {
   QWidget* ScreenView() const;
   // The action bound to a menu item (for tests).
   QAction* ActionOf(const MenuItem* item) const;
-  // The sound player, which lives on the sound thread (for tests).
-  QObject* SoundPlayer() const;
   // The file, as an absolute path in bytes, that the last effect was handed to the
   // player as (for tests).
   const std::string& LastSoundFile() const { return lastSoundFile_; }
@@ -156,7 +154,7 @@ class QtHost : public QObject, public Host {
   QAction* smallerAction_ = nullptr;
   QAction* leaveFullAction_ = nullptr;
   QThread* soundThread_ = nullptr;
-  SoundWorker* sound_ = nullptr;
+  SoundPlayer* sound_ = nullptr;
   std::string lastSoundFile_;
 };
 

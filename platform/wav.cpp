@@ -18,14 +18,18 @@ struct Closer {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-}  // namespace
+// Where a playable file keeps its sound.
+struct WavLayout {
+  int rate = 0, channels = 0, bits = 0;
+  int64_t dataPos = 0, dataSize = 0;
+};
 
-std::string WavProblem(const std::string& path) {
+std::string Examine(const std::string& path, std::unique_ptr<std::FILE, Closer>& f, WavLayout& lay) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "not a file";
   const int64_t fileSize = st.st_size;
   if (fileSize > kMaxWavBytes + 4096) return "larger than a sound effect can be";
-  std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
+  f.reset(std::fopen(path.c_str(), "rb"));
   if (!f) return "cannot be opened";
   uint8_t head[12];
   if (std::fread(head, 1, sizeof head, f.get()) != sizeof head) return "shorter than a WAV header";
@@ -55,16 +59,54 @@ std::string WavProblem(const std::string& path) {
       if (rate < 8000 || rate > 96000) return "an unusual sample rate";
       if (blockAlign != channels * bits / 8) return "a frame size that does not match the format";
       haveFormat = true;
+      lay.rate = int(rate);
+      lay.channels = channels;
+      lay.bits = bits;
     } else if (Is(ch, "data")) {
       if (!haveFormat) return "sound data before its format";
       if (size == 0) return "no sound data";
       if (size > kMaxWavBytes) return "more sound data than a sound effect can have";
       if (size % blockAlign != 0) return "sound data that is not whole frames";
+      lay.dataPos = body;
+      lay.dataSize = size;
       return std::string();
     }
     pos = body + size + (size & 1);  // chunks are padded to an even length
   }
   return "no sound data";
+}
+
+}  // namespace
+
+std::string WavProblem(const std::string& path) {
+  std::unique_ptr<std::FILE, Closer> f;
+  WavLayout lay;
+  return Examine(path, f, lay);
+}
+
+std::string ReadWav(const std::string& path, WavSound& out) {
+  out = WavSound();
+  std::unique_ptr<std::FILE, Closer> f;
+  WavLayout lay;
+  std::string problem = Examine(path, f, lay);
+  if (!problem.empty()) return problem;
+  // The size is checked against the file and kMaxWavBytes: the buffer is bounded.
+  std::vector<uint8_t> bytes(size_t(lay.dataSize));
+  if (std::fseek(f.get(), long(lay.dataPos), SEEK_SET) != 0 ||
+      std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
+    return "the sound data cannot be read";
+  WavSound s;
+  s.rate = lay.rate;
+  s.channels = lay.channels;
+  if (lay.bits == 8) {
+    s.samples.resize(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) s.samples[i] = int16_t((int(bytes[i]) - 128) * 256);
+  } else {
+    s.samples.resize(bytes.size() / 2);
+    for (size_t i = 0; i < s.samples.size(); ++i) s.samples[i] = int16_t(U16(&bytes[2 * i]));
+  }
+  out = std::move(s);
+  return std::string();
 }
 
 }  // namespace plat

@@ -1,0 +1,199 @@
+#include "tests/support/pulse_rig.h"
+
+#include <fcntl.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fixture {
+namespace {
+
+std::string Tail(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string s = all.str();
+  return s.size() > 1500 ? "..." + s.substr(s.size() - 1500) : s;
+}
+
+bool Answers(const std::string& socketPath) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+PulseServer::~PulseServer() { Stop(); }
+
+std::string PulseServer::Start() {
+  char tmpl[] = "/tmp/towareze-pulse-XXXXXX";
+  if (!::mkdtemp(tmpl)) return std::string("cannot make a temporary folder: ") + std::strerror(errno);
+  dir_ = tmpl;
+  for (const char* sub : {"/runtime", "/state", "/config", "/home"}) ::mkdir((dir_ + sub).c_str(), 0700);
+  const std::string socketPath = dir_ + "/runtime/native";
+  const std::string log = dir_ + "/daemon.log";
+  // No rewinds: the monitor then hands each block over as the sink plays it, instead
+  // of holding back as much as the sink might rewind (two seconds).
+  const std::string nullSink = std::string("module-null-sink sink_name=") + kSink + " rate=" + std::to_string(kRate) +
+                               " channels=1 norewinds=1 sink_properties=device.description=towareze-test";
+  const std::string protocol = "module-native-protocol-unix auth-anonymous=1 socket=" + socketPath;
+
+  // Everything the child needs is made before the fork (it may not allocate).
+  const std::string home = dir_ + "/home", runtime = dir_ + "/runtime", state = dir_ + "/state",
+                    config = dir_ + "/config";
+  pid_ = ::fork();
+  if (pid_ < 0) return std::string("cannot fork: ") + std::strerror(errno);
+  if (pid_ == 0) {
+    // The daemon: everything of its own under the temporary folder; it ends with us.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
+    ::setenv("PULSE_STATE_PATH", state.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::unsetenv("PULSE_SERVER");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // -n: no default script, so only the two modules below; root needs nothing more
+    // than a warning in the log when the daemon runs for one user (not --system).
+    execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--system=no", "--use-pid-file=no",
+           "--exit-idle-time=-1", "--realtime=no", "--high-priority=no", "--disable-shm=yes",
+           "--log-target=stderr", "-L", nullSink.c_str(), "-L", protocol.c_str(), static_cast<char*>(nullptr));
+    static const char kNotRun[] = "cannot run pulseaudio (is the pulseaudio package installed?)\n";
+    (void)!::write(2, kNotRun, sizeof kNotRun - 1);
+    ::_exit(127);
+  }
+  for (int waited = 0; waited < 10000; waited += 20) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return "the PulseAudio daemon ended at start-up:\n" + Tail(log);
+    }
+    if (Answers(socketPath)) {
+      address_ = "unix:" + socketPath;
+      ::setenv("PULSE_SERVER", address_.c_str(), 1);
+      return std::string();
+    }
+    ::usleep(20000);
+  }
+  Stop();
+  return "the PulseAudio daemon did not answer within 10 s:\n" + Tail(log);
+}
+
+void PulseServer::Stop() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    int waited = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (waited >= 3000) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      ::usleep(10000);
+      waited += 10;
+    }
+    pid_ = -1;
+  }
+  if (!address_.empty()) ::unsetenv("PULSE_SERVER");
+  address_.clear();
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    dir_.clear();
+  }
+}
+
+std::string MonitorRecorder::Start(const std::string& address, double fragmentMs) {
+  pa_sample_spec spec{};
+  spec.format = PA_SAMPLE_S16LE;
+  spec.rate = PulseServer::kRate;
+  spec.channels = 1;
+  const size_t fragmentBytes = std::max<size_t>(2, size_t(fragmentMs * PulseServer::kRate / 1000.0) * 2);
+  pa_buffer_attr attr{};
+  attr.maxlength = uint32_t(-1);
+  attr.tlength = uint32_t(-1);
+  attr.prebuf = uint32_t(-1);
+  attr.minreq = uint32_t(-1);
+  attr.fragsize = uint32_t(fragmentBytes);
+  int error = 0;
+  const std::string monitor = std::string(PulseServer::kSink) + ".monitor";
+  pa_simple* s = pa_simple_new(address.c_str(), "towareze-test", PA_STREAM_RECORD, monitor.c_str(), "monitor", &spec,
+                               nullptr, &attr, &error);
+  if (!s) return std::string("cannot record the sink's monitor: ") + pa_strerror(error);
+  stop_ = false;
+  thread_ = std::thread([this, s, fragmentBytes] { Run(s, fragmentBytes); });
+  return std::string();
+}
+
+void MonitorRecorder::Run(void* stream, size_t fragmentBytes) {
+  auto* s = static_cast<pa_simple*>(stream);
+  std::vector<int16_t> buf(fragmentBytes / 2);
+  while (!stop_) {
+    int error = 0;
+    if (pa_simple_read(s, buf.data(), fragmentBytes, &error) < 0) break;
+    const auto at = SoundClock::now();
+    std::lock_guard<std::mutex> lock(mutex_);
+    samples_.insert(samples_.end(), buf.begin(), buf.end());
+    fragments_.push_back({samples_.size(), at});
+  }
+  pa_simple_free(s);
+}
+
+bool MonitorRecorder::WaitLive(int timeoutMs) {
+  const auto until = SoundClock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Count() == 0) {
+    if (SoundClock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return true;
+}
+
+void MonitorRecorder::Stop() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+std::vector<int16_t> MonitorRecorder::Samples(size_t from) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::vector<int16_t>(samples_.begin() + long(std::min(from, samples_.size())), samples_.end());
+}
+
+size_t MonitorRecorder::Count() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return samples_.size();
+}
+
+SoundClock::time_point MonitorRecorder::ArrivalOf(size_t i) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = std::upper_bound(fragments_.begin(), fragments_.end(), i,
+                             [](size_t v, const Fragment& f) { return v < f.end; });
+  return it == fragments_.end() ? SoundClock::time_point::max() : it->at;
+}
+
+}  // namespace fixture

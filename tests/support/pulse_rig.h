@@ -1,0 +1,76 @@
+// A private PulseAudio sound server for the sound tests and the latency benchmark: a
+// daemon of its own in a temporary folder, with one null sink whose monitor is
+// recorded. No daemon of the machine or the user is touched: the daemon's runtime,
+// state and config folders are the temporary folder, and this process's sound clients
+// (the game's player included) are pointed at its socket.
+#pragma once
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fixture {
+
+using SoundClock = std::chrono::steady_clock;
+
+class PulseServer {
+ public:
+  // The null sink's format: the game's effects are 44,100 Hz mono, so the sink mixes
+  // them without conversion and the monitor hands back the effect's own samples.
+  static constexpr int kRate = 44100;
+  static constexpr const char* kSink = "towareze_test";
+
+  PulseServer() = default;
+  ~PulseServer();
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  // Starts the daemon and waits until it answers; sets PULSE_SERVER for this process.
+  // Empty on success, otherwise what went wrong (with the end of the daemon's log).
+  std::string Start();
+  void Stop();
+  const std::string& Address() const { return address_; }
+
+ private:
+  std::string dir_;
+  std::string address_;
+  pid_t pid_ = -1;
+};
+
+// Records the null sink's monitor on a thread of its own, in small fragments, noting
+// when each fragment arrived.
+class MonitorRecorder {
+ public:
+  ~MonitorRecorder() { Stop(); }
+  // Empty on success. `fragmentMs` is how much sound each read waits for.
+  std::string Start(const std::string& address, double fragmentMs = 1.0);
+  // Waits until the sink plays in step with the clock. A new null sink has already
+  // played two seconds ahead when the first client comes, and is silent until the clock
+  // catches up; from then on it plays 1 ms ahead. False if that took too long.
+  bool WaitLive(int timeoutMs = 10000);
+  void Stop();
+  // The samples so far (from sample `from` on), and for sample i the time its fragment
+  // arrived.
+  std::vector<int16_t> Samples(size_t from = 0);
+  SoundClock::time_point ArrivalOf(size_t i);
+  size_t Count();
+
+ private:
+  struct Fragment {
+    size_t end;  // the sample count after this fragment
+    SoundClock::time_point at;
+  };
+  void Run(void* stream, size_t fragmentBytes);
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<int16_t> samples_;
+  std::vector<Fragment> fragments_;
+};
+
+}  // namespace fixture

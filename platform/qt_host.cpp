@@ -48,10 +48,14 @@ class ScreenWidget : public QWidget {
   // The screen picture in the window's own pixel format, 640×480, black outside the
   // picture: refreshed only where the picture changed, so a repaint converts nothing.
   QImage shown{640, 480, QImage::Format_RGB32};
+  // What was asked to be painted and has not been yet: a move of the window's pixels
+  // would carry stale pixels along, so none is made over it.
+  QRegion unpainted;
 
  protected:
   // Draws only the rectangle asked for, from a picture already in the window's format.
   void paintEvent(QPaintEvent* e) override {
+    unpainted -= e->region();
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect r = e->rect();
@@ -262,7 +266,26 @@ void QtHost::Refresh(const Rect& r0) {
   }
 }
 
-QRegion QtHost::TakeScreenChanges() {
+namespace {
+
+QRect ToQRect(const Rect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+// Moves the pixels of `area` (clipped to the image) by (dx, dy), as Bitmap::Scroll does.
+void MovePixels(QImage& img, const QRect& area0, int dx, int dy) {
+  const QRect area = area0.intersected(img.rect());
+  const int cols = area.width() - std::abs(dx), rows = area.height() - std::abs(dy);
+  if (cols <= 0 || rows <= 0) return;
+  const int srcX = area.left() + std::max(0, -dx), dstX = area.left() + std::max(0, dx);
+  for (int i = 0; i < rows; ++i) {
+    const int j = dy > 0 ? rows - 1 - i : i;
+    const int sy = area.top() + std::max(0, -dy) + j;
+    std::memmove(img.scanLine(sy + dy) + 4 * dstX, img.constScanLine(sy) + 4 * srcX, size_t(cols) * 4);
+  }
+}
+
+}  // namespace
+
+QRegion QtHost::TakeScreenChanges(std::vector<ScrollMove>* moves) {
   QRegion changed;
   Bitmap* screen = view_->screen;
   if (!screen) return changed;
@@ -270,34 +293,58 @@ QRegion QtHost::TakeScreenChanges() {
   if (size != shownSize_) {
     // A new screen picture, or a new size: the window's picture is made again whole.
     shownSize_ = size;
-    screen->TakeDamage();
+    screen->TakeChanges();
     view_->shown.fill(Qt::black);
     Refresh(Rect{0, 0, size.width(), size.height()});
     return QRegion(0, 0, 640, 480);
   }
-  for (const Rect& r : screen->TakeDamage()) {
+  // The moves first, as the picture made them; then the rectangles drawn.
+  PictureChanges c = screen->TakeChanges();
+  for (const ScrollMove& m : c.moves) {
+    MovePixels(view_->shown, ToQRect(m.area), m.dx, m.dy);
+    if (moves)
+      moves->push_back(m);
+    else
+      changed += ToQRect(m.area);
+  }
+  for (const Rect& r : c.rects) {
     Refresh(r);
-    changed += QRect(r.Left, r.Top, r.Width(), r.Height());
+    changed += ToQRect(r);
   }
   return changed;
 }
 
-QRegion QtHost::TakeWindowChanges() {
+QRegion QtHost::TakeWindowChanges(bool moveWindowPixels) {
   const bool whole = wholePending_;
   wholePending_ = false;
-  const QRegion changed = TakeScreenChanges();
+  std::vector<ScrollMove> moves;
+  QRegion changed = TakeScreenChanges(&moves);
   if (view_->surfaceActive) return QRegion();  // the wipe's surface shows; its end repaints all
   if (whole) return QRegion(0, 0, 640, 480);
-  return view_->screenVisible ? changed : QRegion();  // a hidden screen's changes do not show
+  if (!view_->screenVisible) return QRegion();  // a hidden screen's changes do not show
+  for (const ScrollMove& m : moves) {
+    // The window moves its own pixels and paints only the strip uncovered, unless a
+    // part of the area still waits for its paint: then the area is painted whole.
+    const QRect area = ToQRect(m.area).intersected(view_->rect());
+    if (moveWindowPixels && !view_->unpainted.intersects(area)) {
+      view_->scroll(m.dx, m.dy, area);
+      view_->unpainted += QRegion(area) - QRegion(area.translated(m.dx, m.dy));
+    } else {
+      changed += area;
+    }
+  }
+  return changed;
 }
 
 void QtHost::ShowChanges() {
-  const QRegion changed = TakeWindowChanges();
-  if (!changed.isEmpty()) view_->update(changed);
+  const QRegion changed = TakeWindowChanges(true);
+  if (changed.isEmpty()) return;
+  view_->unpainted += changed;
+  view_->update(changed);
 }
 
 void QtHost::Repaint() {
-  const QRegion changed = TakeWindowChanges();
+  const QRegion changed = TakeWindowChanges(false);
   if (!changed.isEmpty()) view_->repaint(changed);
 }
 

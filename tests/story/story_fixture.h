@@ -55,6 +55,7 @@ const QRect kWindow(25, 380, 590, 80);
 
 struct StoryGame {
   explicit StoryGame(const Lines& lines) : game(Recipe(lines)) { game.ToTitle(); }
+  explicit StoryGame(const fixture::PackRecipe& recipe) : game(recipe) { game.ToTitle(); }
   TForm1& F() { return *game.form; }
   plat::SimHost& H() { return game.host; }
   uint32_t Screen(int x, int y) { return F().ImageBa.Pixel(x, y); }

@@ -11,6 +11,8 @@
 // Runs the game's own data: pass the game folder (the one holding data/), or run it
 // from build/bench, whose parent is that folder.
 //   xvfb-run -a -s "-screen 0 1600x1200x24" ./bench/bench_paint_window [DIR] [SAMPLES]
+// (from build/: DIR defaults to build/, which holds data/; a folder without the pack
+// opens the game's message box and the run waits on it)
 #include <unistd.h>
 
 #include <QApplication>

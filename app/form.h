@@ -199,6 +199,8 @@ class TForm1 {
   // ---- story/picture.cpp: pictures, scrolling and the gallery
   void ShowPicture(uint8_t n);
   void CG_TimerTimer();
+  // Notes that the screen shows the picture's current view (after the picture's wipe).
+  void NoteViewShown();
   void EndPicture();
   void ShowGallery();
 
@@ -274,7 +276,19 @@ class TForm1 {
   // ---- game state
   TGameState State;
   bool PressTaken = false;  // the last left press passed the input guards (its release may act)
+  // The title button lit on the screen by the pointer (hcNone: none, the buttons show as
+  // in BackBuffer), or kTitleLitUnknown when something else drew there: the next move
+  // then draws the whole button area again.
+  static constexpr int32_t kTitleLitUnknown = -1;
+  int32_t TitleLit = kTitleLitUnknown;
   int32_t ScrollX = 0, ScrollY = 0;   // the picture view's top-left
+  // The view the last scroll tick put on the screen, with the versions of the screen
+  // and the picture right after it (see CG_TimerTimer).
+  struct ShownView {
+    int32_t x = 0, y = 0;
+    uint64_t screen = 0, picture = 0;
+  };
+  ShownView LastView;
   ReversiState Rv{};                  // Board, Marks, EvalTable, SelX, SelY, MatchPhase, ComputerLevel
   uint8_t PieceColour = 0;
   int32_t OrderDraw = 0;

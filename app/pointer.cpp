@@ -87,10 +87,23 @@ void TForm1::ImageBaMouseMove(int x, int y) {
   if (G_Timer.Enabled() || Play_Timer.Enabled() || Koma_Timer.Enabled()) return;
   if (State.HitCode > 0) return;
   switch (State.Scene) {
-    case scTitle:
-      ImageBa.CopyRect(Rect{273, 225, 371, 355}, *BackBuffer, Rect{273, 225, 371, 355});
-      DrawButton(bsHover, HitArea(x, y));
+    case scTitle: {
+      // Only a change of the lit button draws: a move within a button, or between two
+      // places off the buttons, leaves the screen (and the window) untouched.
+      const int32_t h = HitArea(x, y);
+      if (h == TitleLit) break;
+      const int32_t was = TitleLit;
+      TitleLit = kTitleLitUnknown;  // until both steps are done, whatever happens
+      if (was == hcStart || was == hcGallery || was == hcExit) {
+        const int r = was == hcStart ? 225 : was == hcGallery ? 300 : 325;
+        ImageBa.CopyRect(Rect{273, r, 371, r + 25}, *BackBuffer, Rect{273, r, 371, r + 25});
+      } else if (was != hcNone) {
+        ImageBa.CopyRect(Rect{273, 225, 371, 355}, *BackBuffer, Rect{273, 225, 371, 355});
+      }
+      DrawButton(bsHover, h);
+      TitleLit = h;
       break;
+    }
     case scMatchSetup:
       // While no colour is chosen, the colour under the pointer shows in the corner.
       if (PieceColour == 0) {
@@ -275,6 +288,7 @@ void TForm1::DrawButton(int32_t value, int32_t kind) {
     case hcExit: {
       const int r = kind == hcStart ? 0 : kind == hcGallery ? 3 : 4;
       const int s = value;
+      if (s != bsNormal) TitleLit = kTitleLitUnknown;  // the screen's buttons are no longer as the move left them
       CopyPackRect(Rect{98 * s, 25 * r, 98 * s + 98, 25 * r + 25}, Rect{273, 225 + 25 * r, 371, 250 + 25 * r},
                    ofsTitleButtons, s == bsNormal ? kToBackBuffer : kToScreen);
       break;

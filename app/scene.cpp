@@ -57,6 +57,7 @@ void TForm1::SceneEnter(int32_t scene) {
       break;
   }
   RunTransition();
+  if (State.Scene == scPicture) NoteViewShown();  // the wipe put the first view on the screen
   G_Timer.Tag = 1;
   G_Timer.SetInterval(300);
 }

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -81,7 +83,15 @@ struct Result {
   size_t frames;
   size_t sleeps;
   double wakeMedianMs, wakeWorstMs;
+  double floorMedianMs = 0, floorWorstMs = 0;  // the same sleeps with nothing painted
 };
+
+std::string LoadAverage() {
+  std::ifstream f("/proc/loadavg");
+  std::string a, b, c;
+  f >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
 
 }  // namespace
 
@@ -122,24 +132,42 @@ int main(int argc, char** argv) {
       const double painted = Ms(host.paints[k * per + per - 1] - host.t0);
       r.worstLateMs = std::max(r.worstLateMs, painted - due);
     }
+    // The scheduler's floor beside it: the same deadlines slept to on the same thread,
+    // with nothing computed or painted between them.
+    {
+      std::vector<double> floor;
+      const uint64_t t0 = host.NowMs();
+      const uint64_t d = vertical ? 27 : 37;
+      for (size_t k = 1; k < r.sleeps + 1; ++k) {
+        host.plat::QtHost::SleepUntilMs(t0 + k * d);
+        floor.push_back(Ms(Clock::now() - (host.ClockOrigin() + std::chrono::milliseconds(t0 + k * d))));
+      }
+      r.floorMedianMs = Median(floor);
+      r.floorWorstMs = Max(floor);
+    }
     results.push_back(r);
     ++n;
     QTimer::singleShot(150, next);  // let the window show the new scene between wipes
   };
+  const std::string loadStart = LoadAverage();
   QTimer::singleShot(500, next);
   app.exec();
+  std::printf("load average at start: %s, at end: %s\n", loadStart.c_str(), LoadAverage().c_str());
 
-  std::printf("wipe  kind        frames  sleeps  length_ms  wake_median_ms  wake_worst_ms  paint_worst_ms\n");
-  std::vector<double> len[2], late[2], wakeMed[2], wakeWorst[2];
+  std::printf("wipe  kind        frames  sleeps  length_ms  wake_median_ms  wake_worst_ms  paint_worst_ms  "
+              "floor_median_ms  floor_worst_ms\n");
+  std::vector<double> len[2], late[2], wakeMed[2], wakeWorst[2], floorWorst[2];
   for (size_t i = 0; i < results.size(); ++i) {
     const Result& r = results[i];
-    std::printf("%4zu  %-10s  %6zu  %6zu  %9.2f  %14.3f  %13.3f  %14.2f\n", i + 1, r.vertical ? "vertical" : "horizontal",
-                r.frames, r.sleeps, r.lengthMs, r.wakeMedianMs, r.wakeWorstMs, r.worstLateMs);
+    std::printf("%4zu  %-10s  %6zu  %6zu  %9.2f  %14.3f  %13.3f  %14.2f  %15.3f  %14.3f\n", i + 1,
+                r.vertical ? "vertical" : "horizontal", r.frames, r.sleeps, r.lengthMs, r.wakeMedianMs, r.wakeWorstMs,
+                r.worstLateMs, r.floorMedianMs, r.floorWorstMs);
     const int k = r.vertical ? 0 : 1;
     len[k].push_back(r.lengthMs);
     late[k].push_back(r.worstLateMs);
     wakeMed[k].push_back(r.wakeMedianMs);
     wakeWorst[k].push_back(r.wakeWorstMs);
+    floorWorst[k].push_back(r.floorWorstMs);
   }
   for (int k = 0; k < 2; ++k)
     std::printf("%s: length %.2f ms (paced %d); per-wipe wake median: median %.3f (%.3f-%.3f) ms; per-wipe wake "
@@ -147,5 +175,10 @@ int main(int argc, char** argv) {
                 k == 0 ? "vertical  " : "horizontal", Median(len[k]), k == 0 ? 972 : 962, Median(wakeMed[k]),
                 Min(wakeMed[k]), Max(wakeMed[k]), Median(wakeWorst[k]), Min(wakeWorst[k]), Max(wakeWorst[k]),
                 Median(late[k]), Max(late[k]));
+  for (int k = 0; k < 2; ++k)
+    std::printf("%s: worst frame of a wipe (paint lateness) median %.2f (%.2f-%.2f) ms; the floor beside it, worst "
+                "wake of the same sleeps with nothing painted: median %.2f (%.2f-%.2f) ms\n",
+                k == 0 ? "vertical  " : "horizontal", Median(late[k]), Min(late[k]), Max(late[k]), Median(floorWorst[k]),
+                Min(floorWorst[k]), Max(floorWorst[k]));
   return 0;
 }

@@ -110,12 +110,14 @@ void Darken(Bitmap& dst, int x, int y, const Bitmap& src, int sx, int sy, int w,
 
 void TForm1::RunTransition() {
   const bool vertical = State.Scene == scTitle;  // the title comes down, every other scene from the left
+  TitleLit = kTitleLitUnknown;  // the screen is being replaced
   if (!host.SurfaceWatched()) {
     // Nobody watches: the wipe's time passes on the clock (its last frame comes at
     // (frames - 1) x delay), and the screen shows the new scene as after a wipe.
     const int frames = WipeFrames(vertical, 640, 480);
     host.SleepMs(unsigned(uint64_t(frames - 1) * FrameDelay(1000, frames)));
     ImageBa.Draw(0, 0, *BackBuffer);
+    TitleLit = hcNone;  // the screen is BackBuffer: no button lit
     return;
   }
   Bitmap wipeFrom(640, 480);
@@ -129,6 +131,7 @@ void TForm1::RunTransition() {
   else
     WipeHorizontal(wipeFrom, wipeTo, 1000, 0);
   ImageBa.Draw(0, 0, *BackBuffer);
+  TitleLit = hcNone;
 }
 
 void TForm1::WipeVertical(Bitmap& from, Bitmap& to, int duration, uint8_t downwards) {
@@ -210,8 +213,9 @@ void TForm1::DrawTintedPanel(int x, int y, const Rect& r, int kind) {
   }
   Bitmap tint(w, h);
   Bitmap base(w, h);  // starts white: a copy from outside a picture leaves the white
-  auto sheet = ReadPackPicture(ofsPartsSheet);
-  tint.CopyRect(Rect{0, 0, w, h}, *sheet, r);
+  Rect from;
+  auto rows = ReadPackRows(ofsPartsSheet, r, from);  // only the rows the pattern takes
+  tint.CopyRect(Rect{0, 0, w, h}, *rows, from);
   base.CopyRect(Rect{0, 0, w, h}, *MiniBoard, r);
   tint.SetPixelFormat(PixelFormat::pf32bit);
   base.SetPixelFormat(PixelFormat::pf32bit);

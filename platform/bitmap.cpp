@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -20,7 +22,11 @@ QColor ToQColor(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0
 
 }  // namespace
 
-Bitmap::Bitmap(int width, int height, PixelFormat pf) : pf_(pf) { SetSize(width, height); }
+Bitmap::Bitmap() { Touch(); }
+Bitmap::Bitmap(int width, int height, PixelFormat pf) : pf_(pf) {
+  Touch();
+  SetSize(width, height);
+}
 
 namespace {
 int64_t Area(const Rect& r) { return int64_t(r.Width()) * r.Height(); }
@@ -34,7 +40,21 @@ bool Contains(const Rect& a, const Rect& b) {
 constexpr size_t kMaxDamageRects = 16;
 }  // namespace
 
+namespace {
+// Moves kept for the window before they are turned into changed rectangles: a picture
+// nobody takes changes from (a test host's screen) holds no more than this.
+constexpr size_t kMaxMoves = 4;
+std::atomic<uint64_t> lastVersion{0};
+Rect Intersect(const Rect& a, const Rect& b) {
+  return Rect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+}
+bool IsEmpty(const Rect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
+}  // namespace
+
+void Bitmap::Touch() { version_ = lastVersion.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 void Bitmap::AddDamage(const Rect& r0) {
+  Touch();
   Rect r{std::max(r0.Left, 0), std::max(r0.Top, 0), std::min(r0.Right, Width()), std::min(r0.Bottom, Height())};
   if (r.Left >= r.Right || r.Top >= r.Bottom) return;
   // Fast path: the last change already covers it (a run of rows, pixels of one cell).
@@ -60,14 +80,66 @@ void Bitmap::AddDamage(const Rect& r0) {
 }
 
 std::vector<Rect> Bitmap::TakeDamage() {
+  std::vector<ScrollMove> moves;
+  moves.swap(moves_);
+  for (const ScrollMove& m : moves) AddDamage(m.area);
   std::vector<Rect> out;
   out.swap(damage_);
   return out;
 }
 
+PictureChanges Bitmap::TakeChanges() {
+  PictureChanges out;
+  out.rects.swap(damage_);
+  // A move inside a rectangle copied whole anyway is not worth making.
+  for (const ScrollMove& m : moves_) {
+    const bool covered = std::any_of(out.rects.begin(), out.rects.end(), [&](const Rect& d) { return Contains(d, m.area); });
+    if (!covered) out.moves.push_back(m);
+  }
+  moves_.clear();
+  return out;
+}
+
+void Bitmap::Scroll(const Rect& area0, int dx, int dy) {
+  const Rect area = Intersect(area0, Rect{0, 0, Width(), Height()});
+  if (IsEmpty(area) || (dx == 0 && dy == 0)) return;
+  Touch();
+  const int w = area.Width(), h = area.Height();
+  if (std::abs(dx) >= w || std::abs(dy) >= h) {
+    AddDamage(area);  // nothing stays in the area: nothing to move
+    return;
+  }
+  // Rows in the order that never reads a row already written.
+  const int bpp = BytesPerPixel(pf_);
+  const int cols = w - std::abs(dx);
+  const int srcX = area.Left + std::max(0, -dx), dstX = area.Left + std::max(0, dx);
+  const int rows = h - std::abs(dy);
+  for (int i = 0; i < rows; ++i) {
+    const int j = dy > 0 ? rows - 1 - i : i;
+    const int sy = area.Top + std::max(0, -dy) + j, ty = sy + dy;
+    std::memmove(img_.scanLine(ty) + size_t(dstX) * bpp, img_.constScanLine(sy) + size_t(srcX) * bpp,
+                 size_t(cols) * bpp);
+  }
+  // Changes not yet taken move with the pixels; where they were stays marked too, so
+  // that the rectangles still cover every pixel that differs from before.
+  const std::vector<Rect> pending = damage_;
+  for (const Rect& p : pending) {
+    const Rect d = Intersect(p, area);
+    if (!IsEmpty(d)) AddDamage(Intersect(Rect{d.Left + dx, d.Top + dy, d.Right + dx, d.Bottom + dy}, area));
+  }
+  moves_.push_back(ScrollMove{area, dx, dy});
+  if (moves_.size() > kMaxMoves) {
+    for (const ScrollMove& m : moves_) AddDamage(m.area);
+    moves_.clear();
+  }
+}
+
 void Bitmap::SetSize(int width, int height) {
   if (width <= 0 || height <= 0) {
+    if (!img_.isNull()) Touch();
     img_ = QImage();
+    damage_.clear();
+    moves_.clear();
     return;
   }
   if (width == Width() && height == Height()) return;
@@ -93,8 +165,10 @@ BmpLayout Bitmap::ReadBmp(ReadStream& s, int64_t offset, int32_t top, int32_t bo
   const BmpLayout l = ReadBmpLayout(s, offset);
   const int32_t t = std::clamp(top, 0, l.height), b = std::clamp(bottom, t, l.height);
   if (t == b) {
+    Touch();
     img_ = QImage();
     damage_.clear();
+    moves_.clear();
     return l;
   }
   const int32_t n = b - t;

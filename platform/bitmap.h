@@ -19,6 +19,19 @@ struct Rect {
 };
 inline Rect MakeRect(int l, int t, int r, int b) { return Rect{l, t, r, b}; }
 
+// Pixels of `area` moved by (dx, dy) within it (see Bitmap::Scroll).
+struct ScrollMove {
+  Rect area;
+  int dx = 0, dy = 0;
+};
+
+// What changed in a picture since it was last asked: first the moves, in order, then
+// the rectangles whose pixels changed in any other way.
+struct PictureChanges {
+  std::vector<ScrollMove> moves;
+  std::vector<Rect> rects;
+};
+
 enum class PixelFormat { pf24bit, pf32bit };
 enum class BrushStyle { Solid, Clear };
 
@@ -34,7 +47,7 @@ struct BrushSettings {
 
 class Bitmap {
  public:
-  Bitmap() = default;
+  Bitmap();
   Bitmap(int width, int height, PixelFormat pf = PixelFormat::pf24bit);
 
   int Width() const { return img_.width(); }
@@ -63,8 +76,20 @@ class Bitmap {
   // pixels, rows and whole-picture changes, merged into a few. The window takes them to
   // repaint only what changed.
   std::vector<Rect> TakeDamage();
+  // The moves and the changed rectangles since they were last taken. A copy of this
+  // picture brought up to date by making the moves and then copying the rectangles
+  // equals this picture. (TakeDamage gives the area of every move as a rectangle.)
+  PictureChanges TakeChanges();
   // Marks a rectangle as changed (clipped to the picture).
   void AddDamage(const Rect& r);
+  // Moves the pixels of `area` (clipped to the picture) by (dx, dy): pixels moved past
+  // its edge are dropped, the strip uncovered keeps what it had (the caller draws it).
+  // Recorded as a move, so a window showing the picture can move what it shows too.
+  void Scroll(const Rect& area, int dx, int dy);
+  // Changes at every change of the pixels (any drawing, any write through a row or
+  // the image): equal values mean the picture was not drawn on between them. Numbers
+  // are never reused, also across pictures.
+  uint64_t Version() const { return version_; }
 
   // Copies src's rectangle to this picture's rectangle, scaling when the sizes differ
   // (nearest pixel). Pixels that would come from outside src, or land outside this
@@ -95,9 +120,16 @@ class Bitmap {
   }
 
  private:
-  void DamageAll() { AddDamage(Rect{0, 0, Width(), Height()}); }
+  // The whole picture changed: no earlier move matters.
+  void DamageAll() {
+    moves_.clear();
+    AddDamage(Rect{0, 0, Width(), Height()});
+  }
+  void Touch();
   QImage img_;
   std::vector<Rect> damage_;
+  std::vector<ScrollMove> moves_;
+  uint64_t version_ = 0;
   PixelFormat pf_ = PixelFormat::pf24bit;
 };
 

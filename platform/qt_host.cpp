@@ -141,11 +141,15 @@ class ScreenWidget : public QWidget {
     *y = FloorDiv(dy - pic.top(), n);
     return *x >= 0 && *x < kGameW && *y >= 0 && *y < kGameH;
   }
+  // What was asked to be painted and has not been yet (view coordinates): a move of the
+  // window's pixels would carry stale pixels along, so none is made over it.
+  QRegion unpainted;
 
  protected:
   // Draws only the rectangles asked for, in device pixels, from a picture already scaled
   // and in the window's format: a plain copy, and black around the picture.
   void paintEvent(QPaintEvent* e) override {
+    unpainted -= e->region();
     QPainter p(this);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     const qreal dpr = devicePixelRatioF();
@@ -399,6 +403,23 @@ void ScaleInto(const Bitmap& pic, const QRect& src, QPoint to, int n, QImage& ds
   }
 }
 
+namespace {
+
+QRect ToQRect(const Rect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+// Moves the pixels of `area` (clipped to the image) by (dx, dy), as Bitmap::Scroll does.
+void MovePixels(QImage& img, const QRect& area0, int dx, int dy) {
+  const QRect area = area0.intersected(img.rect());
+  const int cols = area.width() - std::abs(dx), rows = area.height() - std::abs(dy);
+  if (cols <= 0 || rows <= 0) return;
+  const int srcX = area.left() + std::max(0, -dx), dstX = area.left() + std::max(0, dx);
+  for (int i = 0; i < rows; ++i) {
+    const int j = dy > 0 ? rows - 1 - i : i;
+    const int sy = area.top() + std::max(0, -dy) + j;
+    std::memmove(img.scanLine(sy + dy) + 4 * dstX, img.constScanLine(sy) + 4 * srcX, size_t(cols) * 4);
+  }
+}
+
 }  // namespace
 
 void QtHost::Refresh(const Rect& r) {
@@ -408,7 +429,7 @@ void QtHost::Refresh(const Rect& r) {
   ScaleInto(*view_->screen, q, q.topLeft(), view_->n, view_->shown);
 }
 
-QRegion QtHost::TakeScreenChanges() {
+QRegion QtHost::TakeScreenChanges(std::vector<ScrollMove>* moves) {
   QRegion changed;
   Bitmap* screen = view_->screen;
   if (!screen) return changed;
@@ -416,25 +437,56 @@ QRegion QtHost::TakeScreenChanges() {
   if (size != shownSize_) {
     // A new screen picture, or a new size: the window's picture is made again whole.
     shownSize_ = size;
-    screen->TakeDamage();
+    screen->TakeChanges();
     view_->shown.fill(Qt::black);
     Refresh(Rect{0, 0, size.width(), size.height()});
     return QRegion(0, 0, kGameW, kGameH);
   }
-  for (const Rect& r : screen->TakeDamage()) {
+  // The moves first, as the picture made them; then the rectangles drawn.
+  PictureChanges c = screen->TakeChanges();
+  const int n = view_->n;
+  for (const ScrollMove& m : c.moves) {
+    const QRect a = ToQRect(m.area);
+    MovePixels(view_->shown, QRect(a.x() * n, a.y() * n, a.width() * n, a.height() * n), m.dx * n, m.dy * n);
+    if (moves)
+      moves->push_back(m);
+    else
+      changed += ToQRect(m.area);
+  }
+  for (const Rect& r : c.rects) {
     Refresh(r);
-    changed += QRect(r.Left, r.Top, r.Width(), r.Height());
+    changed += ToQRect(r);
   }
   return changed;
 }
 
-QRegion QtHost::TakeWindowChanges() {
+QRegion QtHost::TakeWindowChanges(bool moveWindowPixels) {
   const bool whole = wholePending_;
   wholePending_ = false;
-  const QRegion changed = TakeScreenChanges();
+  std::vector<ScrollMove> moves;
+  QRegion changed = TakeScreenChanges(&moves);
   if (view_->surfaceActive) return QRegion();  // the wipe's surface shows; its end repaints all
   if (whole) return QRegion(0, 0, kGameW, kGameH);
-  return view_->screenVisible ? changed : QRegion();  // a hidden screen's changes do not show
+  if (!view_->screenVisible) return QRegion();  // a hidden screen's changes do not show
+  const int n = view_->n;
+  const qreal dpr = view_->devicePixelRatioF();
+  const int d = int(std::lround(dpr));
+  for (const ScrollMove& m : moves) {
+    // The window moves its own pixels and paints only the strip uncovered, unless a part
+    // of the area still waits for its paint, or the move is not a whole number of the
+    // view's own pixels (a fractional desktop scale): then the area is painted whole.
+    const QRect area = ToQRect(m.area).intersected(QRect(0, 0, kGameW, kGameH));
+    const QRect viewArea = view_->ViewRectOf(area);
+    const bool whole = Whole(dpr) && (m.dx * n) % d == 0 && (m.dy * n) % d == 0;
+    if (moveWindowPixels && whole && !view_->unpainted.intersects(viewArea)) {
+      const int vx = m.dx * n / d, vy = m.dy * n / d;
+      view_->scroll(vx, vy, viewArea);
+      view_->unpainted += QRegion(viewArea) - QRegion(viewArea.translated(vx, vy));
+    } else {
+      changed += area;
+    }
+  }
+  return changed;
 }
 
 QRegion QtHost::ViewRegionOf(const QRegion& game) const {
@@ -444,12 +496,15 @@ QRegion QtHost::ViewRegionOf(const QRegion& game) const {
 }
 
 void QtHost::ShowChanges() {
-  const QRegion changed = TakeWindowChanges();
-  if (!changed.isEmpty()) view_->update(ViewRegionOf(changed));
+  const QRegion changed = TakeWindowChanges(true);
+  if (changed.isEmpty()) return;
+  const QRegion v = ViewRegionOf(changed);
+  view_->unpainted += v;
+  view_->update(v);
 }
 
 void QtHost::Repaint() {
-  const QRegion changed = TakeWindowChanges();
+  const QRegion changed = TakeWindowChanges(false);
   if (!changed.isEmpty()) view_->repaint(ViewRegionOf(changed));
 }
 

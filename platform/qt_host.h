@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/host.h"
@@ -117,8 +118,12 @@ class QtHost : public QObject, public Host {
   void PlayerSetFullScreen(bool on);
   void SyncWindowActions();
   QScreen* Screen() const;
-  QRegion TakeScreenChanges();
-  QRegion TakeWindowChanges();
+  // Brings the window's picture up to date; the moves the screen picture made go to
+  // `moves` when given, else into the region returned.
+  QRegion TakeScreenChanges(std::vector<ScrollMove>* moves = nullptr);
+  // What the window must paint; with `moveWindowPixels`, the window moves its own pixels
+  // where the screen picture moved its (QWidget::scroll) and paints only the rest.
+  QRegion TakeWindowChanges(bool moveWindowPixels);
   void Tick(Timer* t);
   void FlushPendingTicks();
   void SyncAction(MenuItem& item);

@@ -60,10 +60,28 @@ void TForm1::ShowPicture(uint8_t n) {
 }
 
 void TForm1::CG_TimerTimer() {
-  // Show the view, then step: the last view shown is the picture's top.
-  ImageBa.CopyRect(kScreen, ImageCG, View(ScrollX, ScrollY));
+  // Show the view, then step: the last view shown is the picture's top. When the
+  // screen still shows the view of the last tick, nothing having drawn on it or on the
+  // picture since, the screen's rows move down and only the rows that come into view
+  // are copied: the same pixels as a copy of the whole view.
+  const bool untouched = LastView.x == ScrollX && LastView.screen == ImageBa.Version() &&
+                         LastView.picture == ImageCG.Version() && ImageBa.Width() == 640 && ImageBa.Height() == 480;
+  const int d = LastView.y - ScrollY;  // rows the view went up since
+  if (untouched && d > 0 && d < 480) {
+    ImageBa.Scroll(kScreen, 0, d);
+    ImageBa.CopyRect(plat::Rect{0, 0, 640, d}, ImageCG, plat::Rect{ScrollX, ScrollY, ScrollX + 640, ScrollY + d});
+  } else if (!(untouched && d == 0)) {
+    ImageBa.CopyRect(kScreen, ImageCG, View(ScrollX, ScrollY));
+  }
+  LastView = ShownView{ScrollX, ScrollY, ImageBa.Version(), ImageCG.Version()};
   ScrollY -= 2;
   if (ScrollY < 0) EndPicture();
+}
+
+void TForm1::NoteViewShown() {
+  // The screen shows BackBuffer's top-left 640×480, which ShowPicture made the view.
+  if (ImageCG.Empty() || BackBuffer->Width() < 640 || BackBuffer->Height() < 480) return;
+  LastView = ShownView{ScrollX, ScrollY, ImageBa.Version(), ImageCG.Version()};
 }
 
 void TForm1::EndPicture() {

@@ -14,19 +14,33 @@
 
 #include "app/form.h"
 #include "platform/qt_host.h"
+#include "tests/support/fixture_pack.h"
 #include "tests/support/qt_game.h"
 
 namespace {
+
+// Pixel (x, y) of the pack's picture number `index`.
+QRgb PatternPixel(int index, int x, int y) {
+  return qRgb((x * 7 + index * 40) & 0xFF, (y * 5 + index * 17) & 0xFF, ((x ^ y) + index) & 0xFF);
+}
 
 fixture::PackRecipe PatternPack() {
   fixture::PackRecipe recipe;
   recipe.paint = [](int index, QImage& img) {
     for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x)
-        img.setPixel(x, y, qRgb((x * 7 + index * 40) & 0xFF, (y * 5 + index * 17) & 0xFF, ((x ^ y) + index) & 0xFF));
+      for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, PatternPixel(index, x, y));
   };
   return recipe;
 }
+
+// Collects the region the window's screen widget is asked to paint.
+struct PaintCounter : QObject {
+  QRegion painted;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
 
 using fixture::WaitFor;
 
@@ -91,13 +105,7 @@ TEST_F(QtPaintTest, TheWindowShowsTheScreenPictureAfterEveryStep) {
 TEST_F(QtPaintTest, OnlyTheChangedRectangleIsRepainted) {
   ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 10000));
   QTest::qWait(30);
-  struct Counter : QObject {
-    QRegion painted;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
-      return false;
-    }
-  } counter;
+  PaintCounter counter;
   View()->installEventFilter(&counter);
 
   host_->ShowChanges();
@@ -109,6 +117,75 @@ TEST_F(QtPaintTest, OnlyTheChangedRectangleIsRepainted) {
   host_->ShowChanges();
   QTest::qWait(30);
   EXPECT_EQ(counter.painted, QRegion(101, 102, 1, 1) + QRegion(200, 300, 50, 50));
+  EXPECT_EQ(Differences(), 0);
+  View()->removeEventFilter(&counter);
+}
+
+// A pointer move over the title paints only when the lit button changes: moves within a
+// button, or from one place off the buttons to another, paint nothing at all.
+TEST_F(QtPaintTest, AMoveThatChangesNothingPaintsNothing) {
+  ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 10000));
+  QTest::qWait(30);
+  PaintCounter counter;
+  View()->installEventFilter(&counter);
+  auto movesPaint = [&](std::initializer_list<QPoint> to) {
+    counter.painted = QRegion();
+    for (const QPoint& p : to) QTest::mouseMove(View(), p);
+    QTest::qWait(30);
+    return counter.painted;
+  };
+  const QRegion start(273, 225, 98, 25), exitButton(273, 325, 98, 25);
+  // (The pixels are compared at the end only: a grab of the window repaints it whole.)
+  EXPECT_EQ(movesPaint({QPoint(300, 235)}), start) << "the start button lights";
+  EXPECT_TRUE(movesPaint({QPoint(310, 240), QPoint(305, 236), QPoint(300, 250)}).isEmpty()) << "within the button";
+  EXPECT_EQ(movesPaint({QPoint(300, 340)}), start + exitButton) << "from start to exit";
+  EXPECT_EQ(movesPaint({QPoint(20, 20)}), exitButton) << "off the buttons";
+  EXPECT_TRUE(movesPaint({QPoint(30, 30), QPoint(600, 400), QPoint(300, 310)}).isEmpty())
+      << "off the buttons, and over the band of the gallery, which is not there";
+  EXPECT_EQ(movesPaint({QPoint(300, 352)}), exitButton) << "onto exit's band below its drawn row";
+  EXPECT_EQ(Differences(), 0);
+  View()->removeEventFilter(&counter);
+}
+
+// The picture's scroll in the window: every tick the window shows the pack picture's
+// rows in view and is asked to paint only the two rows that came into view (the rest it
+// moves itself); two ticks without a paint between still leave every pixel right.
+TEST_F(QtPaintTest, ThePictureScrollPaintsOnlyTheRowsThatComeIntoView) {
+  ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 10000));
+  F().State.PictureNo = 1;
+  F().SetScene(scPicture, rtHeroine);
+  ASSERT_TRUE(WaitFor([&] { return F().CG_Timer.Enabled() && Ready(); }, 10000));
+  F().CG_Timer.SetEnabled(false);  // the ticks are given one at a time below
+  QTest::qWait(30);
+  const int index = fixture::ItemIndex(ofsPicture1);
+  auto windowShowsRowsFrom = [&](int top) {
+    const QImage shown = WindowPixels();
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x)
+        if ((shown.pixel(x, y) & 0xFFFFFF) != (PatternPixel(index, x, top + y) & 0xFFFFFF)) return false;
+    return true;
+  };
+  PaintCounter counter;
+  View()->installEventFilter(&counter);
+  for (int tick = 1; tick <= 6; ++tick) {
+    const int top = F().ScrollY;
+    counter.painted = QRegion();
+    F().CG_TimerTimer();
+    host_->ShowChanges();
+    QTest::qWait(30);
+    EXPECT_TRUE(windowShowsRowsFrom(top)) << "tick " << tick;
+    if (tick == 1)
+      EXPECT_TRUE(counter.painted.isEmpty()) << "the wipe showed this view already";
+    else
+      EXPECT_EQ(counter.painted, QRegion(0, 0, 640, 2)) << "tick " << tick;
+  }
+  const int top = F().ScrollY;
+  F().CG_TimerTimer();
+  host_->ShowChanges();
+  F().CG_TimerTimer();  // before the window painted the last one
+  host_->ShowChanges();
+  QTest::qWait(30);
+  EXPECT_TRUE(windowShowsRowsFrom(top - 2));
   EXPECT_EQ(Differences(), 0);
   View()->removeEventFilter(&counter);
 }

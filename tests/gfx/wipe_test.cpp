@@ -383,4 +383,40 @@ TEST_F(WipeTest, TintedPanelsDarkenOrPatternTheirRectangle) {
   EXPECT_EQ(F().ImageBa.Pixel(492, 193), 0u);
 }
 
+// A cell mark (kind 2) multiplies the parts sheet's rectangle, pixel by pixel, with the
+// same rectangle of MiniBoard (white where MiniBoard has none); a rectangle reaching
+// past the sheet's bottom takes white there. Checked against the sheet as painted into
+// the pack, with a pattern that differs in every row and column.
+TEST(TintedPanel, ACellMarkMultipliesTheSheetsRectangleWithTheMiniature) {
+  auto sheetPixel = [](int x, int y) { return uint32_t((x * 5 + y) & 0xFF) << 16 | uint32_t((y * 3) & 0xFF) << 8 | uint32_t((x ^ y) & 0xFF); };
+  auto miniPixel = [](int x, int y) { return uint32_t(200 - x) << 16 | uint32_t(y + 40) << 8 | uint32_t((x + y) & 0xFF); };
+  fixture::PackRecipe recipe;
+  recipe.paint = [&](int index, QImage& img) {
+    if (index == fixture::ItemIndex(ofsPartsSheet))
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, sheetPixel(x, y) | 0xFF000000u);
+  };
+  fixture::Game game(recipe);
+  TForm1& f = *game.form;
+  for (int y = 0; y < 184; ++y)
+    for (int x = 0; x < 184; ++x) f.MiniBoard->SetPixel(x, y, miniPixel(x, y));
+  const plat::Rect cases[] = {{510, 229, 533, 252}, {100, 50, 123, 73}, {170, 175, 193, 198}, {20, 290, 43, 313}};
+  for (const plat::Rect& r : cases) {
+    f.ImageBa.Image().fill(Qt::black);
+    f.DrawTintedPanel(469, 170, r, 2);
+    for (int j = -1; j <= 23; ++j)
+      for (int i = -1; i <= 23; ++i) {
+        uint32_t want = 0;  // around the cell: untouched
+        if (i >= 0 && i < 23 && j >= 0 && j < 23) {
+          const int x = r.Left + i, y = r.Top + j;
+          const uint32_t t = y < 303 ? sheetPixel(x, y) : 0xFFFFFF;
+          const uint32_t b = x < 184 && y < 184 ? miniPixel(x, y) : 0xFFFFFF;
+          want = 0;
+          for (int sh = 0; sh <= 16; sh += 8) want |= (((b >> sh) & 0xFF) * ((t >> sh) & 0xFF) / 255) << sh;
+        }
+        ASSERT_EQ(f.ImageBa.Pixel(469 + i, 170 + j), want) << "rectangle from " << r.Left << "," << r.Top << " at " << i << "," << j;
+      }
+  }
+}
+
 }  // namespace

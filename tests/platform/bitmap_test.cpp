@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,6 +97,76 @@ TEST(BitmapDamage, ManyChangesStayAFewRectangles) {
   EXPECT_EQ(cell[0].Top, 100);
   EXPECT_EQ(cell[0].Right, 260);
   EXPECT_EQ(cell[0].Bottom, 150);
+}
+
+// A window that keeps a copy of a picture and brings it up to date from the picture's
+// changes alone (its moves, then its changed rectangles) always equals the picture, and
+// the picture equals a plain model that moves pixels one by one; a move of the view
+// hands the window just the move and the rows that come into view.
+TEST(BitmapScroll, MovesAndChangesKeepAWindowsCopyEqualToThePicture) {
+  const int w = 40, h = 30;
+  Bitmap b = Pattern(w, h);
+  std::vector<uint32_t> model(size_t(w * h));  // 0xRRGGBB by pixel, moved by hand
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) model[size_t(y * w + x)] = b.Pixel(x, y);
+  Bitmap window = b;
+  b.TakeChanges();
+  uint32_t seed = 7;
+  auto rnd = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 16) % uint32_t(n));
+  };
+  auto modelMove = [&](Rect a, int dx, int dy) {
+    a = Rect{std::max(a.Left, 0), std::max(a.Top, 0), std::min(a.Right, w), std::min(a.Bottom, h)};
+    const std::vector<uint32_t> old = model;
+    for (int y = a.Top; y < a.Bottom; ++y)
+      for (int x = a.Left; x < a.Right; ++x) {
+        const int sx = x - dx, sy = y - dy;
+        if (sx >= a.Left && sx < a.Right && sy >= a.Top && sy < a.Bottom) model[size_t(y * w + x)] = old[size_t(sy * w + sx)];
+      }
+  };
+  auto bringUp = [&] {
+    const plat::PictureChanges c = b.TakeChanges();
+    for (const plat::ScrollMove& m : c.moves) window.Scroll(m.area, m.dx, m.dy);
+    for (const Rect& r : c.rects) window.CopyRect(r, b, r);
+    return c;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const int op = rnd(4);
+    if (op == 0) {
+      const int x = rnd(w), y = rnd(h);
+      const uint32_t c = uint32_t(rnd(0xFFFFFF));
+      b.SetPixel(x, y, c);
+      model[size_t(y * w + x)] = c;
+    } else {
+      const Rect a{rnd(w) - 5, rnd(h) - 5, rnd(w) + 10, rnd(h) + 10};
+      const int dx = rnd(9) - 4, dy = rnd(9) - 4;
+      b.Scroll(a, dx, dy);
+      modelMove(a, dx, dy);
+    }
+    if (rnd(3) == 0) bringUp();  // the window does not look after every change
+    if (rnd(5) == 0) {
+      bringUp();
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          ASSERT_EQ(b.Pixel(x, y), model[size_t(y * w + x)]) << "step " << step << " at " << x << "," << y;
+          ASSERT_EQ(window.Pixel(x, y), b.Pixel(x, y)) << "step " << step << " at " << x << "," << y;
+        }
+    }
+  }
+
+  // A view moving down by two rows: one move, and the two rows drawn after it.
+  Bitmap screen = Pattern(64, 48);
+  screen.TakeChanges();
+  screen.Scroll(Rect{0, 0, 64, 48}, 0, 2);
+  screen.CopyRect(Rect{0, 0, 64, 2}, Pattern(64, 2), Rect{0, 0, 64, 2});
+  const plat::PictureChanges c = screen.TakeChanges();
+  ASSERT_EQ(c.moves.size(), 1u);
+  EXPECT_EQ(c.moves[0].dy, 2);
+  EXPECT_EQ(Area(c.rects), 64 * 2);
+  // One who cannot move pixels is given the moved area as changed.
+  screen.Scroll(Rect{0, 0, 64, 48}, 0, 2);
+  EXPECT_EQ(Area(screen.TakeDamage()), 64 * 48);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // the gallery of pictures seen. Picture 1 is coded by row, so a pixel tells the row.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "tests/story/story_fixture.h"
 
 namespace {
@@ -51,6 +54,75 @@ TEST(Picture1, ScrollsToTheTopThenTheFinalViewCarriesThePages) {
   s.ExpectPage({"after one"});
   EXPECT_TRUE(s.F().ReSet_Btn1.IsEnabled());
   EXPECT_TRUE(s.H().messages.empty());
+}
+
+// Picture 1 drawn so that every pixel differs from its neighbours in both directions.
+uint32_t Pattern(int x, int y) { return uint32_t((x * 3 + y) & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | uint32_t((y >> 8) << 6 | (x & 0x3F)); }
+
+// Every tick puts on the screen exactly the rows of the picture in view, as the pack
+// holds them; after the first tick (whose view the wipe already showed: nothing to do)
+// the window is handed only a move of the screen by two rows and the two rows that came
+// into view. Something drawn on the screen between two ticks is not carried along.
+TEST(Picture1, EveryTickShowsTheViewsRowsAndHandsTheWindowOnlyTheNewRows) {
+  fixture::PackRecipe recipe = Recipe(kPicture1);
+  recipe.paint = [](int index, QImage& img) {
+    if (index == fixture::ItemIndex(ofsPicture1))
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, Pattern(x, y) | 0xFF000000u);
+  };
+  StoryGame s(recipe);
+  s.Begin();
+  s.NextPage();
+  s.Settle();
+  ASSERT_TRUE(s.F().CG_Timer.Enabled());
+  const plat::Bitmap& screen = s.F().ImageBa;  // read without marking anything changed
+  // A window's copy of the screen, brought up to date from the screen's changes alone.
+  plat::Bitmap window = screen;
+  s.F().ImageBa.TakeChanges();
+  // The picture's rows as blue, green, red bytes.
+  std::vector<std::vector<uint8_t>> rows(900, std::vector<uint8_t>(640 * 3));
+  for (int y = 0; y < 900; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint32_t c = Pattern(x, y);
+      rows[size_t(y)][size_t(3 * x)] = uint8_t(c);
+      rows[size_t(y)][size_t(3 * x + 1)] = uint8_t(c >> 8);
+      rows[size_t(y)][size_t(3 * x + 2)] = uint8_t(c >> 16);
+    }
+  ASSERT_EQ(screen.Format(), plat::PixelFormat::pf24bit);
+  auto screenShows = [&](const plat::Bitmap& b, int top) {
+    for (int y = 0; y < 480; ++y)
+      if (std::memcmp(b.ScanLine(y), rows[size_t(top + y)].data(), 640 * 3) != 0) return false;
+    return true;
+  };
+  bool disturbed = false;
+  for (int tick = 1; tick <= 211; ++tick) {
+    const int top = s.F().ScrollY;
+    if (tick == 100) {
+      s.F().ImageBa.SetPixel(5, 5, 0xFF00FF);  // as another drawing would
+      disturbed = true;
+    }
+    s.H().Advance(40);
+    ASSERT_EQ(s.F().ScrollY, top - 2) << "tick " << tick;
+    const plat::PictureChanges c = s.F().ImageBa.TakeChanges();
+    for (const plat::ScrollMove& m : c.moves) window.Scroll(m.area, m.dx, m.dy);
+    int64_t area = 0;
+    for (const plat::Rect& r : c.rects) {
+      window.CopyRect(r, screen, r);
+      area += int64_t(r.Width()) * r.Height();
+    }
+    ASSERT_TRUE(screenShows(screen, top)) << "tick " << tick << ": the screen shows rows from " << top;
+    ASSERT_TRUE(screenShows(window, top)) << "tick " << tick << ": the window shows rows from " << top;
+    if (tick == 1) {
+      EXPECT_TRUE(c.moves.empty() && c.rects.empty()) << "the wipe showed this view already";
+    } else if (!disturbed) {
+      ASSERT_EQ(c.moves.size(), 1u) << "tick " << tick;
+      EXPECT_EQ(c.moves[0].dy, 2);
+      EXPECT_EQ(area, 640 * 2) << "tick " << tick << ": only the rows that came into view";
+    }
+    disturbed = false;
+  }
+  EXPECT_FALSE(s.F().CG_Timer.Enabled());
+  EXPECT_EQ(s.F().State.Scene, scStory);
 }
 
 // A press one second into the scroll ends it at once and silently; the final view is

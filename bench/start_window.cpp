@@ -1,0 +1,130 @@
+// Start-up as a player sees it: from starting the program to its window being mapped
+// on the X server, timed from outside, paired run by run with a bare Qt window (a
+// QApplication and one plain 640×480 QWidget, shown; this same program with --bare).
+// Each run starts the program, waits for the X server to map a new top-level window
+// (MapNotify on the root window), then ends the program and waits for it.
+//   xvfb-run -a ./bench/bench_start_window [RUNS] [GAME [ARGS...]]
+// GAME defaults to the towareze beside this folder (build/towareze), run from build/.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// Xlib last: its macros (Bool, Status, None) would break Qt's headers.
+#include <X11/Xlib.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string LoadAverage() {
+  std::ifstream f("/proc/loadavg");
+  std::string a, b, c;
+  f >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return 0;
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Milliseconds from fork to the first MapNotify of a top-level window; -1 on failure.
+double TimeToMap(Display* dpy, const std::vector<std::string>& cmd) {
+  XSync(dpy, True);  // forget older events
+  std::vector<char*> argv;
+  for (const std::string& s : cmd) argv.push_back(const_cast<char*>(s.c_str()));
+  argv.push_back(nullptr);
+  const auto t0 = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  double ms = -1;
+  const auto limit = t0 + std::chrono::seconds(20);
+  while (Clock::now() < limit) {
+    while (XPending(dpy)) {
+      XEvent e;
+      XNextEvent(dpy, &e);
+      if (e.type == MapNotify && ms < 0) ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    if (ms >= 0) break;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return -1;  // ended without a window
+    usleep(200);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && !std::strcmp(argv[1], "--bare")) {
+    QApplication app(argc, argv);
+    QWidget w;
+    w.setFixedSize(640, 480);
+    w.show();
+    return app.exec();
+  }
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
+  std::vector<std::string> game;
+  if (argc > 2)
+    for (int i = 2; i < argc; ++i) game.push_back(argv[i]);
+  else
+    game.push_back((self.parent_path().parent_path() / "towareze").string());
+  const std::vector<std::string> bare = {self.string(), "--bare"};
+
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) {
+    std::fprintf(stderr, "no X display\n");
+    return 2;
+  }
+  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+  const std::string loadStart = LoadAverage();
+  TimeToMap(dpy, game);  // warm-up: the files in the page cache
+  TimeToMap(dpy, bare);
+  std::vector<double> g, b, ratio;
+  for (int i = 0; i < runs; ++i) {
+    const double tg = TimeToMap(dpy, game);
+    const double tb = TimeToMap(dpy, bare);
+    if (tg < 0 || tb < 0) {
+      std::fprintf(stderr, "run %d: no window\n", i + 1);
+      continue;
+    }
+    g.push_back(tg);
+    b.push_back(tb);
+    ratio.push_back(tg / tb);
+  }
+  XCloseDisplay(dpy);
+  auto line = [](const char* who, std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return;
+    std::printf("  %-10s n=%2zu  median %6.1f ms  min %6.1f  max %6.1f\n", who, v.size(), Median(v), v.front(), v.back());
+  };
+  std::printf("start -> window mapped; load average at start: %s, at end: %s\n", loadStart.c_str(),
+              LoadAverage().c_str());
+  line("game", g);
+  line("bare Qt", b);
+  std::sort(ratio.begin(), ratio.end());
+  if (!ratio.empty())
+    std::printf("  game/bare, pair by pair: median %.2f  p25 %.2f  p75 %.2f  (min %.2f, max %.2f)\n", Median(ratio),
+                ratio[ratio.size() / 4], ratio[ratio.size() * 3 / 4], ratio.front(), ratio.back());
+  return 0;
+}

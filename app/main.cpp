@@ -12,27 +12,23 @@
 #include <vector>
 
 #include "app/form.h"
-#include "app/screens.h"
 #include "platform/qt_host.h"
 #include "platform/text.h"
 
 namespace {
 
-std::string SceneList() {
-  std::string list;
-  for (const std::string& n : screens::Names()) list += (list.empty() ? "" : ",") + n;
-  return list;
-}
+// The scenes towareze-screens makes.
+constexpr const char* kSceneList = "logo,title,order,heroine,story,picture,setup,match,ending,gallery";
 
-std::vector<std::string> SplitCommas(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    if (comma > start) parts.push_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return parts;
+// The folder of the running program.
+std::string ProgramDir() {
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return ".";
+  exe[n] = '\0';
+  std::string dir(exe);
+  dir.erase(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+  return dir;
 }
 
 std::string Absolute(const std::string& base, const std::string& path) {
@@ -52,11 +48,12 @@ void PrintHelp() {
       "  --data DIR        change into DIR before starting (the folder holding data/ and wav/)\n"
       "  --screens OUTDIR  without a window, play the game on a virtual clock with a scripted\n"
       "                    player and save each scene's screen as OUTDIR/NAME.png, then exit\n"
+      "                    (runs towareze-screens, installed beside the game)\n"
       "  --scenes LIST     with --screens, only these scenes (comma-separated) of:\n"
       "                    %s\n"
       "  --help            show this help and exit\n"
       "  --version         show the version and exit\n",
-      SceneList().c_str());
+      kSceneList);
 }
 
 bool HasPack(const std::string& dir) {
@@ -89,7 +86,7 @@ int main(int argc, char** argv) {
   char cwd[PATH_MAX];
   const std::string startDir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
   std::string screensDir;
-  std::vector<std::string> scenes;
+  std::string scenes;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       PrintHelp();
@@ -120,7 +117,7 @@ int main(int argc, char** argv) {
       if (!std::strcmp(argv[i], "--screens"))
         screensDir = Absolute(startDir, argv[++i]);
       else
-        scenes = SplitCommas(argv[++i]);
+        scenes = argv[++i];
       continue;
     }
     if (std::strncmp(argv[i], "-", 1) == 0 && std::strcmp(argv[i], "-") != 0) {
@@ -136,18 +133,18 @@ int main(int argc, char** argv) {
   if (!dataGiven) FindDataFolder();
 
   if (!screensDir.empty()) {
-    // No window and no display: the screens are drawn into pictures.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    plat::InstallFontSubstitutions();
-    std::vector<std::string> written;
-    const std::string error = screens::Render(screensDir, scenes, &written);
-    for (const std::string& path : written) std::printf("%s\n", path.c_str());
-    if (!error.empty()) {
-      std::fprintf(stderr, "towareze: %s\n", error.c_str());
-      return 1;
-    }
-    return 0;
+    // The screens are made by towareze-screens beside the program, from the data folder
+    // just found (the working directory).
+    const std::string tool = ProgramDir() + "/towareze-screens";
+    std::vector<std::string> args = {tool, screensDir};
+    if (!scenes.empty()) args.insert(args.end(), {"--scenes", scenes});
+    std::vector<char*> toolArgv;
+    for (std::string& a : args) toolArgv.push_back(a.data());
+    toolArgv.push_back(nullptr);
+    std::fflush(stdout);
+    ::execv(tool.c_str(), toolArgv.data());
+    std::fprintf(stderr, "towareze: cannot run %s: %s\n", tool.c_str(), std::strerror(errno));
+    return 1;
   }
 
   QApplication app(argc, argv);

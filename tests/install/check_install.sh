@@ -18,13 +18,13 @@ done
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/towareze bin/towareze-pack bin/towareze-arena \
+for f in bin/towareze bin/towareze-pack bin/towareze-arena bin/towareze-screens \
          share/towareze/data/towareze.red share/towareze/wav/re_{1,2,3,4}.wav \
          share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
          share/icons/hicolor/scalable/apps/$id.svg share/man/man6/towareze.6; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
-for f in bin/towareze bin/towareze-pack bin/towareze-arena; do
+for f in bin/towareze bin/towareze-pack bin/towareze-arena bin/towareze-screens; do
   [ -x "$prefix/$f" ] || fail "$f is not executable"
 done
 
@@ -50,7 +50,8 @@ for option in $("$prefix/bin/towareze" --help | grep -o -- '--[a-z]*' | sort -u)
 done
 
 # Started from an empty folder without --data, the installed game finds its data: its
-# headless mode draws the title from the installed pack, the same picture as the build
+# headless mode (towareze-screens, run from the data folder the game found) draws the
+# title from the installed pack, the same picture as the build
 # folder's game draws.
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"

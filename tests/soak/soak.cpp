@@ -261,8 +261,22 @@ class Story {
     // A ready scene shows its art and only what may be drawn over it: checked whenever
     // the scene becomes ready, after every input event, when a match's phase changes, and
     // at every eighth timer tick in between.
-    // Only a screen that changed since the last check is looked at again.
+    // The screen a scene change starts from (the wipe blends it out) is still the old
+    // scene's, finished: what a wipe shows for a second must not be half-drawn either.
+    // A match's end draws its banner first, so a match is left out.
     const bool ready = !form_.G_Timer.Enabled() && !host_.Closed();
+    if (wasReady_ && !ready && leftScene_ != scMatch && leftScene_ != scene) {
+      const seen::Scene seenAs = SceneOf(leftScene_);
+      if (seenAs != seen::Scene::Unknown) {
+        ++totals_.readyChecks;
+        const seen::Screen screen(pack_, std::as_const(form_.ImageBa).Image());
+        const std::string stray = screen.Stray(seenAs, Look());
+        if (!stray.empty())
+          Fail(n_, totals_.events, std::string("the ") + seen::SceneName(seenAs) + " that a scene change leaves shows " + stray);
+      }
+    }
+    leftScene_ = scene;
+    // Only a screen that changed since the last check is looked at again.
     const qint64 key = std::as_const(form_.ImageBa).Image().cacheKey();
     if (ready && key != checkedKey_ && (input || !wasReady_ || phaseChanged || totals_.events % 8 == 0)) {
       checkedKey_ = key;
@@ -376,6 +390,7 @@ class Story {
   bool pressTaken_ = false, inputEvent_ = false, wasReady_ = false, firstTurn_ = false;
   model::Board settled_;
   qint64 checkedKey_ = 0;
+  int32_t leftScene_ = scBoot;
 };
 
 }  // namespace

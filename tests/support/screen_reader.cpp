@@ -310,19 +310,24 @@ std::string Screen::BoardScreenStray(bool setup, const Look& look) const {
     m.Skip({269, 291, 319, 341});
     m.Skip({460, 116, 640, 316});  // the prompts, checked below
     if (!SameOutside(art, 0, m, &at)) return Where("the set-up's screen differs from its art", at);
-    // The prompt strip shows the art but for the lines of one prompt (or of none).
+    // The prompt strip shows the art but for the lines of one prompt (or of none), and
+    // each line of that prompt shows in its place.
     for (int kind = 0; kind <= 4; ++kind) {
       Mask p;
       p.Skip({0, 0, 640, 116});
       p.Skip({0, 316, 640, 480});
       p.Skip({0, 116, 460, 316});
       p.Skip({469, 376, 519, 426});
+      bool linesShow = true;
       if (kind > 0)
         for (int row = 0; row < 4; ++row) {
           const int n = int(QString::fromUtf8(kPrompts[kind - 1][row]).size());
-          if (n > 0) p.Skip({466, kPromptRows[row] - 2, 470 + 20 * n + 4, kPromptRows[row] + 22});
+          if (n == 0) continue;
+          const Box line{466, kPromptRows[row] - 2, std::min(640, 470 + 20 * n + 4), kPromptRows[row] + 22};
+          p.Skip(line);
+          linesShow = linesShow && !Same(line.l, line.t, art, line.l, line.t, line.r - line.l, line.b - line.t);
         }
-      if (SameOutside(art, 0, p, &at)) return "";
+      if (linesShow && SameOutside(art, 0, p, &at)) return "";
     }
     return Where("the prompt strip shows more than one prompt's lines", at);
   }

@@ -105,7 +105,7 @@ class Story {
   // A point: anywhere (also just off the screen), or one of the places that do something.
   std::pair<int, int> Point() {
     const int pick = random_.Below(10);
-    auto cell = [&](int x, int y) { return std::make_pair(14 + 51 * (x - 1) + random_.Below(51), 36 + 51 * (y - 1) + random_.Below(51)); };
+    auto cell = [&](int x, int y) { return std::make_pair(seen::CellLeft(x) + random_.Below(51), seen::CellTop(y) + random_.Below(51)); };
     if (pick < 3) {
       // Anywhere; the title's 終了 ends the story, so a point on it is mostly drawn again.
       const int x = random_.Below(660) - 10, y = random_.Below(500) - 10;

@@ -259,8 +259,7 @@ class Story {
       CheckBoard(phase != mpDecided);
 
     // A ready scene shows its art and only what may be drawn over it: checked whenever
-    // the scene becomes ready, after every input event, when a match's phase changes, and
-    // at every eighth timer tick in between.
+    // the scene becomes ready, after every input event and when a match's phase changes.
     // The screen a scene change starts from (the wipe blends it out) is still the old
     // scene's, finished: what a wipe shows for a second must not be half-drawn either.
     // A match's end draws its banner first, so a match is left out.
@@ -278,7 +277,7 @@ class Story {
     leftScene_ = scene;
     // Only a screen that changed since the last check is looked at again.
     const qint64 key = std::as_const(form_.ImageBa).Image().cacheKey();
-    if (ready && key != checkedKey_ && (input || !wasReady_ || phaseChanged || totals_.events % 8 == 0)) {
+    if (ready && key != checkedKey_ && (input || !wasReady_ || phaseChanged)) {
       checkedKey_ = key;
       const seen::Scene seenAs = SceneOf(scene);
       if (seenAs != seen::Scene::Unknown) {

@@ -14,27 +14,23 @@
 #include <vector>
 
 #include "app/form.h"
-#include "app/screens.h"
 #include "platform/qt_host.h"
 #include "platform/text.h"
 
 namespace {
 
-std::string SceneList() {
-  std::string list;
-  for (const std::string& n : screens::Names()) list += (list.empty() ? "" : ",") + n;
-  return list;
-}
+// The scenes towareze-screens makes.
+constexpr const char* kSceneList = "logo,title,order,heroine,story,picture,setup,match,closing,ending,gallery";
 
-std::vector<std::string> SplitCommas(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    if (comma > start) parts.push_back(text.substr(start, comma - start));
-    start = comma + 1;
-  }
-  return parts;
+// The folder of the running program.
+std::string ProgramDir() {
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return ".";
+  exe[n] = '\0';
+  std::string dir(exe);
+  dir.erase(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+  return dir;
 }
 
 std::string Absolute(const std::string& base, const std::string& path) {
@@ -46,7 +42,7 @@ struct Settings {
   std::string startDir;    // where the program was started; the screens' folder is relative to it
   bool dataGiven = false;  // --data changed the working directory
   std::string screensDir;
-  std::vector<std::string> scenes;
+  std::string scenes;  // --scenes as given: towareze-screens reads the list
 };
 
 // One option of the command line. `run` takes the value (empty for an option without
@@ -75,14 +71,15 @@ const std::vector<Option>& Options() {
        }},
       {"--screens", nullptr, "OUTDIR",
        "without a window, play the game on a virtual clock with a scripted\n"
-       "player and save each scene's screen as OUTDIR/NAME.png, then exit",
+       "player and save each scene's screen as OUTDIR/NAME.png, then exit\n"
+       "(runs towareze-screens, installed beside the game)",
        [](Settings& s, const std::string& dir) {
          s.screensDir = Absolute(s.startDir, dir);
          return -1;
        }},
-      {"--scenes", nullptr, "LIST", "with --screens, only these scenes (comma-separated) of:\n" + SceneList(),
+      {"--scenes", nullptr, "LIST", std::string("with --screens, only these scenes (comma-separated) of:\n") + kSceneList,
        [](Settings& s, const std::string& list) {
-         s.scenes = SplitCommas(list);
+         s.scenes = list;
          return -1;
        }},
       {"--help", "-h", nullptr, "show this help and exit",
@@ -188,12 +185,7 @@ bool HasPack(const std::string& dir) {
 // the pack.
 void FindDataFolder() {
   if (HasPack(".")) return;
-  char exe[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return;
-  exe[n] = '\0';
-  std::string dir(exe);
-  dir.erase(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+  const std::string dir = ProgramDir();
   for (const std::string& candidate :
        {dir, dir + "/" TOWAREZE_DATA_FROM_BIN, dir + "/../share/games/towareze"})
     if (HasPack(candidate) && ::chdir(candidate.c_str()) == 0) return;
@@ -209,7 +201,7 @@ int main(int argc, char** argv) {
   settings.startDir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
   if (const int status = ReadCommandLine(argc, argv, settings); status >= 0) return status;
   const std::string& screensDir = settings.screensDir;
-  const std::vector<std::string>& scenes = settings.scenes;
+  const std::string& scenes = settings.scenes;
 
   if (!scenes.empty() && screensDir.empty()) {
     std::fprintf(stderr, "towareze: --scenes goes with --screens\n");
@@ -218,18 +210,18 @@ int main(int argc, char** argv) {
   if (!settings.dataGiven) FindDataFolder();
 
   if (!screensDir.empty()) {
-    // No window and no display: the screens are drawn into pictures.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    plat::InstallFontSubstitutions();
-    std::vector<std::string> written;
-    const std::string error = screens::Render(screensDir, scenes, &written);
-    for (const std::string& path : written) std::printf("%s\n", path.c_str());
-    if (!error.empty()) {
-      std::fprintf(stderr, "towareze: %s\n", error.c_str());
-      return 1;
-    }
-    return 0;
+    // The screens are made by towareze-screens beside the program, from the data folder
+    // just found (the working directory).
+    const std::string tool = ProgramDir() + "/towareze-screens";
+    std::vector<std::string> args = {tool, screensDir};
+    if (!scenes.empty()) args.insert(args.end(), {"--scenes", scenes});
+    std::vector<char*> toolArgv;
+    for (std::string& a : args) toolArgv.push_back(a.data());
+    toolArgv.push_back(nullptr);
+    std::fflush(stdout);
+    ::execv(tool.c_str(), toolArgv.data());
+    std::fprintf(stderr, "towareze: cannot run %s: %s\n", tool.c_str(), std::strerror(errno));
+    return 1;
   }
 
   QApplication app(argc, argv);

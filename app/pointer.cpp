@@ -14,6 +14,15 @@ constexpr uint8_t kToScreen = 0;
 
 void TForm1::ImageBaMouseDown(plat::MouseButton button, int x, int y) {
   if (button != plat::MouseButton::Left) return;
+  // A press after a taken press whose release never came (it went to another window):
+  // the piece that press showed on its cell, and its lit miniature cell, go again.
+  if (PressTaken && State.Scene == scMatch && Rv.MatchPhase == mpPlayer && Rv.SelX >= 1 && Rv.SelX <= 8 &&
+      Rv.SelY >= 1 && Rv.SelY <= 8 && Rv.Marks[Rv.SelX][Rv.SelY] == 1) {
+    const int l = 14 + 51 * (Rv.SelX - 1), t = 36 + 51 * (Rv.SelY - 1);
+    const int ml = 446 + 23 * (Rv.SelX - 1), mt = 147 + 23 * (Rv.SelY - 1);
+    ImageBa.CopyRect(Rect{l, t, l + 50, t + 50}, *BackBuffer, Rect{l, t, l + 50, t + 50});
+    ImageBa.CopyRect(Rect{ml, mt, ml + 23, mt + 23}, *BackBuffer, Rect{ml, mt, ml + 23, mt + 23});
+  }
   PressTaken = false;
   if (G_Timer.Enabled() || Play_Timer.Enabled() || Koma_Timer.Enabled()) return;
   PressTaken = true;

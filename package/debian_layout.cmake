@@ -1,7 +1,7 @@
 # Run by CPack on its staging tree (the project installed under usr/) before the Debian
 # package is packed: lays the install out as Debian lays out a game.
-#   usr/bin/*               -> usr/games/ (the game and its tools, towareze-pack and
-#                              towareze-arena: a package of the games section keeps its
+#   usr/bin/*               -> usr/games/ (the game and its tools, towareze-pack,
+#                              towareze-arena, towareze-screens: a package of the games section keeps its
 #                              programs there), stripped as dh_strip strips
 #   usr/share/towareze/     -> usr/share/games/towareze/ (the game looks there from
 #                              usr/games, as it looks in share/towareze from bin)
@@ -36,7 +36,7 @@ function(put_file from to)
 endfunction()
 
 make_dir("${root}/games")
-foreach(program towareze towareze-pack towareze-arena)
+foreach(program towareze towareze-pack towareze-arena towareze-screens)
   file(RENAME "${root}/bin/${program}" "${root}/games/${program}")
   execute_process(COMMAND "${CPACK_TOWAREZE_STRIP}" --remove-section=.comment --remove-section=.note
                           --strip-unneeded "${root}/games/${program}" RESULT_VARIABLE rc)
@@ -54,7 +54,7 @@ file(RENAME "${root}/share/towareze" "${root}/share/games/towareze")
 
 put_file("${files}/towareze.6" "${root}/share/man/man6/towareze.6.gz" COMPRESS)
 file(REMOVE "${root}/share/man/man6/towareze.6")
-foreach(page towareze-pack towareze-arena)
+foreach(page towareze-pack towareze-arena towareze-screens)
   put_file("${root}/share/man/man1/${page}.1" "${root}/share/man/man1/${page}.1.gz" COMPRESS)
   file(REMOVE "${root}/share/man/man1/${page}.1")
 endforeach()

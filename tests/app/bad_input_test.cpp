@@ -20,6 +20,7 @@
 #include "app/form.h"
 #include "gfx/pack_layout.h"
 #include "platform/sim_host.h"
+#include "tests/support/drive.h"
 #include "tests/support/fixture_pack.h"
 
 namespace {
@@ -67,32 +68,15 @@ struct Row {
 // Plays from the start towards the first match with pointer events, as far as the
 // damage lets it, and returns whether `scene` was reached.
 bool Walk(plat::SimHost& host, TForm1& form, int32_t scene, bool playerFirst) {
+  drive::Driver walk(host, form);
+  walk.choices.orderMode = playerFirst ? 2 : 1;  // first, or random order: the "!" cards too
   bool reached = false;
-  int setupClicks = 0;
   for (int step = 0; step < 60 && !host.Closed(); ++step) {
-    for (int i = 0; i < 200 && !host.Idle() && form.State.Scene != scPicture; ++i) host.Advance(100);
+    walk.Settle(100);
     if (form.State.Scene == scPicture) host.Advance(500);
     reached = reached || form.State.Scene == scene;
     if (form.State.Scene == scMatch && host.Idle()) break;
-    auto click = [&](int x, int y) {
-      host.Move(x, y);
-      host.Press(x, y);
-      host.Release(x, y);
-    };
-    switch (form.State.Scene) {
-      case scTitle: click(300, 237); break;
-      case scOrderChoice: click(playerFirst ? 395 : 244, 256); break;
-      case scHeroineChoice: click(215, 225); break;
-      case scStory: click(560, 445); break;
-      case scPicture: click(320, 240); break;
-      case scMatchSetup:  // a colour, then one of the "!" cards
-        if (setupClicks++ % 2 == 0)
-          click(14 + 51 * 2 + 25, 36 + 51 * 3 + 25);
-        else
-          click(14 + 51 * 5 + 25, 36 + 51 * 5 + 25);
-        break;
-      default: host.Advance(500); break;
-    }
+    if (!walk.Answer(drive::SceneByState(form))) host.Advance(500);
   }
   return reached || form.State.Scene == scene;
 }
@@ -309,8 +293,10 @@ std::vector<Row> Rows() {
   }
   script("a line wider than the message window", StoryWithPage(std::string(600, 'W')), "", scMatch);
   {
-    // Ten megabytes of story text on one line: the page shows what a line cut to a few
-    // thousand characters shows.
+    // Ten megabytes of story text on one line: the page shows what the same line cut at
+    // its 640th character by hand shows (no character after it can reach the screen), and
+    // so do lines of 639, 640 and 641 characters. The line's characters vary, so a cut
+    // that kept another part of the line would show.
     Row* r = script("a 10 MB line of story text", StoryWithPage(std::string(10 << 20, 'A')), "", scMatch);
     r->extra = [](plat::SimHost&, TForm1&) {
       auto pageOf = [](const std::string& line) {
@@ -319,13 +305,17 @@ std::vector<Row> Rows() {
         fixture::Game g(recipe);
         g.host.watchSurface = false;
         g.ToTitle();
-        g.form->State.Heroine = 0;
-        g.form->SetScene(scStory, rtHeroine);
-        g.host.Advance(2000);
-        EXPECT_EQ(g.form->State.Scene, scStory);
+        drive::Driver walk(g.host, *g.form);
+        EXPECT_TRUE(walk.WalkTo(drive::Scene::Story));
         return g.form->ImageBa.Image();
       };
-      EXPECT_TRUE(pageOf(std::string(10 << 20, 'A')) == pageOf(std::string(3000, 'A')));
+      std::string line(10 << 20, ' ');
+      const std::string pattern = "il1.|:!Wabc ";
+      for (size_t i = 0; i < line.size(); ++i) line[i] = pattern[(i * 7 + i / 13) % pattern.size()];
+      const QImage cutByHand = pageOf(line.substr(0, 640));
+      EXPECT_TRUE(pageOf(line) == cutByHand) << "the 10 MB line";
+      for (size_t n : {639, 640, 641}) EXPECT_TRUE(pageOf(line.substr(0, n)) == cutByHand) << n << " characters";
+      EXPECT_FALSE(pageOf(line.substr(1, 640)) == cutByHand) << "the page shows the line's own head";
     };
   }
   script("over 65,536 lines", std::string(70000 * 2, '\n'), "the script has more than 65536", 0)->inert = true;

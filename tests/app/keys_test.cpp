@@ -9,6 +9,7 @@
 #include "app/form.h"
 #include "platform/sim_host.h"
 #include "tests/story/story_fixture.h"
+#include "tests/support/drive.h"
 
 namespace {
 
@@ -347,29 +348,20 @@ class SkipAfterALoss : public ::testing::TestWithParam<int> {
   // From the title to the heroine's first page.
   void StartStory(int heroine) {
     ASSERT_EQ(form.State.Scene, scTitle);
-    host.Click(300, 237);
-    Settle();
-    host.Click(395, 256);  // the player moves first
-    Settle();
-    host.Move(heroine == 0 ? 215 : 425, 225);
-    host.Click(heroine == 0 ? 215 : 425, 225);
-    Settle();
-    ASSERT_EQ(form.State.Scene, scStory);
+    drive::Driver walk(host, form);
+    walk.choices.orderMode = 2;  // the player moves first
+    walk.choices.heroine = heroine;
+    ASSERT_TRUE(walk.WalkTo(drive::Scene::Story));
   }
-  static int Cell(int n, int origin) { return origin + 51 * (n - 1) + 25; }
   // Every page by a click on the page button, every picture cut short, up to the match.
   void ReadByClicks() {
-    for (int step = 0; step < 500 && form.State.Scene != scMatchSetup; ++step) {
-      host.Click(form.State.Scene == scPicture ? 320 : 560, form.State.Scene == scPicture ? 240 : 445);
-      Settle();
-    }
-    ASSERT_EQ(form.State.Scene, scMatchSetup);
+    drive::Driver walk(host, form);
+    ASSERT_TRUE(walk.WalkTo(drive::Scene::MatchSetup, 500));
   }
   // A colour, then the hidden result command ("勝ち" or "負け"), then what follows it.
   void PlayMatch(plat::MenuItem& result) {
     ASSERT_EQ(form.State.Scene, scMatchSetup);
-    host.Move(Cell(3, 14), Cell(4, 36));
-    host.Click(Cell(3, 14), Cell(4, 36));  // the player moves first
+    drive::Driver(host, form).Click(seen::CellCentre(3, 4));  // the first colour; the player moves first
     Settle();
     ASSERT_EQ(form.State.Scene, scMatch);
     form.W_Btn1Click(result);

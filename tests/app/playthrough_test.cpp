@@ -4,10 +4,9 @@
 // match lost by playing, and 戻る at random moments of a match.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <tuple>
-
-#include "reversi/position.h"
 
 #include "app/form.h"
 #include "platform/sim_host.h"
@@ -37,28 +36,30 @@ TEST_P(PlayThrough, WinsEveryMatchByPlayingToTheEndingAndTheGallery) {
   EXPECT_TRUE(rec.ended);
   EXPECT_EQ(rec.matchesWon, 2);
   EXPECT_EQ(rec.matchesLost, 0);
-  EXPECT_EQ(rec.chapters, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(rec.chapterMarks, (std::vector<int>{1, 2}));
   EXPECT_GT(rec.moves, 20);
   EXPECT_GE(rec.pictures, 1);
   EXPECT_GT(rec.pages, 10);
-  ASSERT_EQ(form.State.Scene, scTitle);
+  ASSERT_EQ(you.SeenScene(), seen::Scene::Title);
   EXPECT_TRUE(form.Start_Btn1.IsEnabled());
-  EXPECT_EQ(form.State.PictureSeen[1], 1);
-  EXPECT_EQ(form.State.PictureSeen[2], 1);
 
-  // The gallery button now shows; a click on it opens the gallery with both thumbnails.
-  const plat::Bitmap titleScreen = form.ImageBa;
-  you.Click(320, 315);
+  // The gallery button now shows; a click on it opens the gallery with both thumbnails,
+  // each the pack's own thumbnail of its picture, on the bare wall.
+  const seen::Screen title = you.Seen();
+  EXPECT_TRUE(title.Same(273, 300, player::GamePack().Item(seen::kTitleButtons), 0, 75, 98, 25) ||
+              title.Same(273, 300, player::GamePack().Item(seen::kTitleButtons), 196, 75, 98, 25))
+      << "the gallery button in its normal or hover look";
+  you.Click(seen::kGalleryButton);
   you.Settle();
-  ASSERT_EQ(form.State.Scene, scGallery);
-  for (int n = 1; n <= 2; ++n) {
-    const TForm1::Point p = TForm1::ThumbPos(n, 3);
-    EXPECT_NE(form.ImageBa.Pixel(p.x + 37, p.y + 37), form.BackBuffer->Pixel(0, 0)) << "thumbnail " << n;
-  }
-  EXPECT_NE(form.ImageBa.Pixel(320, 315), titleScreen.Pixel(320, 315));
+  const seen::Screen gallery = you.Seen();
+  ASSERT_EQ(gallery.SeenScene(), seen::Scene::Gallery);
+  const QImage& parts = player::GamePack().Item(seen::kPartsSheet);
+  EXPECT_TRUE(gallery.Same(58, 45, parts, 300, 229, 74, 74)) << "the first picture's thumbnail";
+  EXPECT_TRUE(gallery.Same(283, 120, parts, 374, 229, 74, 74)) << "the second picture's thumbnail";
+  EXPECT_EQ(gallery.Stray(seen::Scene::Gallery, {}), "");
   ASSERT_TRUE(host.ClickMenu(form.ReSet_Btn1));  // 戻る
   you.Settle();
-  EXPECT_EQ(form.State.Scene, scTitle);
+  EXPECT_EQ(you.SeenScene(), seen::Scene::Title);
   EXPECT_TRUE(host.messages.empty());
 }
 
@@ -89,35 +90,21 @@ TEST_F(Game, BackAtRandomMomentsOfAMatchReturnsToTheTitle) {
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
     // To the first match.
-    for (int step = 0; step < 400 && form.State.Scene != scMatch; ++step) {
-      you.Settle();
-      switch (form.State.Scene) {
-        case scTitle: you.Click(300, 237); break;
-        case scOrderChoice: you.Click(round % 2 ? 244 : 395, 256); break;
-        case scHeroineChoice: you.Click(215, 225); break;
-        case scStory: you.Click(560, 445); break;
-        case scPicture: you.Click(320, 240); break;
-        case scMatchSetup:
-          you.Click(player::CellX(4), player::CellY(4));
-          you.Settle();
-          if (form.State.Scene == scMatchSetup) you.Click(player::CellX(3), player::CellY(6));
-          break;
-        default: break;
-      }
-    }
+    you.ToMatch(round % 2 ? 1 : 2, 0);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(form.State.Scene, scMatch);
     // Play a few turns, then press 戻る at a random virtual moment.
     Record rec;
     const int turns = random.Below(4);
-    for (int t = 0; t < turns && form.State.Scene == scMatch; ++t) {
+    for (int t = 0; t < turns && you.SeenScene() == seen::Scene::Match; ++t) {
       you.Settle();
-      if (form.State.Scene == scMatch) you.PlayTurn(player::Aim::Win, rec);
+      if (you.PlayersTurnShown()) you.PlayTurn(player::Aim::Win, rec);
       ASSERT_FALSE(HasFatalFailure());
     }
-    if (round % 2 == 0 && form.State.Scene == scMatch && host.Idle()) {
+    if (round % 2 == 0 && you.PlayersTurnShown() && host.Idle()) {
       // In the middle of the player's own move: the flips and the computer's reply.
       const std::vector<player::Cell> offered = you.OfferedCells();
-      if (!offered.empty()) you.Click(player::CellX(offered[0].x), player::CellY(offered[0].y));
+      if (!offered.empty()) you.Click(seen::CellCentre(offered[0].x, offered[0].y));
     }
     host.Advance(uint64_t(random.Below(1500)));
     // 戻る is refused during a scene change; the player tries again a moment later.
@@ -134,67 +121,65 @@ TEST_F(Game, BackAtRandomMomentsOfAMatchReturnsToTheTitle) {
   }
 }
 
-// A position, met in random games, where the player has one move, the computer one
-// reply, and then the player none while the computer still has some.
-std::string PositionBeforeAPass() {
-  SeededRandom random(11);
-  for (int game = 0; game < 5000; ++game) {
-    ReversiState s;
-    ResetBoardArrays(s, 0);
-    int side = kPlayer;
-    for (int ply = 0; ply < 70; ++ply) {
-      const auto moves = player::Moves(s, side);
-      if (side == kPlayer && moves.size() == 1) {
-        ReversiState t = s;
-        PlayMove(t, moves[0].x, moves[0].y, kPlayer);
-        const auto replies = player::Moves(t, kComputer);
-        if (replies.size() == 1) {
-          ReversiState u = t;
-          PlayMove(u, replies[0].x, replies[0].y, kComputer);
-          if (player::Moves(u, kPlayer).empty() && !player::Moves(u, kComputer).empty()) return BoardText(s);
-        }
-      }
-      if (moves.empty()) {
-        if (player::Moves(s, 3 - side).empty()) break;
-      } else {
-        const auto& m = moves[size_t(random.Below(int32_t(moves.size())))];
-        PlayMove(s, m.x, m.y, side);
-      }
-      side = 3 - side;
-    }
-  }
-  return std::string();
-}
+// A line of the player's moves, in the first match of the first sister's story with the
+// player moving first, after which the player has no move while the computer still has:
+// the game's computer answers the same way each time on the virtual clock. Found by
+// DISABLED_FindALineToAPass below; run it again (--gtest_also_run_disabled_tests) when
+// the computer or the walk to the match changes.
+// (Random legal moves from seed 9.)
+const std::vector<model::Cell> kLineToAPass = {
+    {3, 4}, {4, 6}, {5, 6}, {6, 6}, {7, 6}, {7, 3}, {6, 8}, {2, 2}, {4, 7}, {7, 4}, {8, 6}, {7, 8}, {7, 2}, {8, 3}, {2, 3},
+    {7, 7}, {3, 8}, {6, 1}, {2, 5}, {6, 3}, {7, 1}, {3, 6}, {5, 2}, {4, 1}, {2, 4}, {2, 7}, {4, 3}, {1, 3}, {3, 7}, {1, 6}};
 
 // A player that runs out of moves sees no hand pointer and presses the pass button: the
 // computer moves again, and the match goes on to its end.
 TEST_F(Game, ThePlayerWithoutAMovePressesThePassButton) {
-  const std::string position = PositionBeforeAPass();
-  ASSERT_FALSE(position.empty());
-  for (int step = 0; step < 400 && !(form.State.Scene == scMatch && host.Idle()); ++step) {
-    you.Settle();
-    switch (form.State.Scene) {
-      case scTitle: you.Click(300, 237); break;
-      case scOrderChoice: you.Click(395, 256); break;
-      case scHeroineChoice: you.Click(215, 225); break;
-      case scStory: you.Click(560, 445); break;
-      case scMatchSetup: you.Click(player::CellX(3), player::CellY(4)); break;
-      default: break;
-    }
-  }
-  ASSERT_EQ(form.Rv.MatchPhase, mpPlayer);
-  // The board is set to the position; the match goes on from there.
-  ASSERT_TRUE(LoadPosition(form.Rv, position));
-  form.Rv.MatchPhase = mpPlayer;
-  FindMoves(form.Rv);
+  you.ToMatch(2, 0);
+  ASSERT_FALSE(HasFatalFailure());
   Record rec;
-  for (int turn = 0; turn < 40 && form.State.Scene == scMatch; ++turn) {
-    you.PlayTurn(player::Aim::Win, rec);
+  for (const model::Cell& c : kLineToAPass) {
+    ASSERT_TRUE(you.PlayersTurnShown());
+    you.PlayTurn(player::Aim::Win, rec, &c);
     ASSERT_FALSE(HasFatalFailure());
   }
+  ASSERT_TRUE(you.PlayersTurnShown());
+  EXPECT_TRUE(you.OfferedCells().empty()) << "the line leads to a position without a move";
+  EXPECT_TRUE(you.Seen().PassButtonShown());
+  you.PlayMatch(player::Aim::Win, rec);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_GE(rec.passes, 1);
-  EXPECT_NE(form.State.Scene, scMatch) << "the match came to its end";
+  EXPECT_NE(you.SeenScene(), seen::Scene::Match) << "the match came to its end";
   EXPECT_TRUE(host.messages.empty());
+}
+
+// Plays random legal moves from many seeds until a line reaches a position where the
+// player must pass while the match goes on, and prints it for kLineToAPass.
+TEST_F(Game, DISABLED_FindALineToAPass) {
+  for (uint32_t seed = 1; seed < 400; ++seed) {
+    plat::SimHost h(TOWAREZE_BUILD_DIR);
+    TForm1 f(h);
+    f.Create();
+    Player p(h, f);
+    p.ToMatch(2, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    SeededRandom random(seed);
+    std::vector<model::Cell> line;
+    Record rec;
+    for (int turn = 0; turn < 40 && p.PlayersTurnShown(); ++turn) {
+      const std::vector<model::Cell> offered = p.OfferedCells();
+      if (offered.empty()) {
+        std::string text;
+        for (const model::Cell& c : line) text += "{" + std::to_string(c.x) + ", " + std::to_string(c.y) + "}, ";
+        std::printf("seed %u: %s\n", seed, text.c_str());
+        return;
+      }
+      const model::Cell c = offered[size_t(random.Below(int32_t(offered.size())))];
+      line.push_back(c);
+      p.PlayTurn(player::Aim::Win, rec, &c);
+      ASSERT_FALSE(HasFatalFailure());
+    }
+  }
+  FAIL() << "no line to a pass";
 }
 
 }  // namespace

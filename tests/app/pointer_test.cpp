@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/screen_reader.h"
 #include "tests/support/fixture_pack.h"
 
 namespace {
@@ -571,8 +572,8 @@ TEST_F(PointerTest, GalleryTakesNoPointerInput) {
 // ---- board set-up
 
 // The centre of board cell (c, r).
-int CellX(int c) { return 14 + 51 * (c - 1) + 25; }
-int CellY(int r) { return 36 + 51 * (r - 1) + 25; }
+int CellX(int c) { return seen::CellCentre(c, 1).x; }
+int CellY(int r) { return seen::CellCentre(1, r).y; }
 
 TEST_F(PointerTest, SetUpColourPressTakesTheColourAndMovesLeaveTheSelection) {
   struct Case {

@@ -1,28 +1,36 @@
-// A scripted player for whole stories on the simulated host. It plays as a person at the
-// window does: it waits until the screen stops changing, recognises the screen it is on,
-// and answers with pointer presses, moves and releases only. In a match it finds its
-// legal cells by the hand pointer (moving over every cell), reads the board it sees, and
-// picks its move with its own search over the engine's move rules; it can play to win or
-// to lose. It never sets the game's state.
+// A scripted player for whole stories on the simulated host, who only sees the screen.
+// It waits until the game waits, tells the scene from the screen's pixels against the
+// pack's own pictures (read from the pack file by Qt's BMP reader, not by the game), and
+// answers with pointer presses, moves and releases only, through the tests' one driver.
+// In a match it reads the board cell by cell against the pack's piece looks over the
+// heroine's board, the counters against the pack's digits and the turn against the
+// pack's lit marker; it finds its legal cells by the hand pointer over every cell and
+// keeps its own rules model (tests/support/rules_model.h) to check, after every turn,
+// that the screen changed only by its move and one legal reply with exactly their flips,
+// that the counters count the pieces drawn, and that nothing else was drawn over the
+// board screen. It can play to win or to lose. It never reads or sets the game's state.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/form.h"
 #include "platform/sim_host.h"
-#include "reversi/position.h"
-#include "reversi/reversi.h"
+#include "reversi/random_source.h"
+#include "tests/support/drive.h"
+#include "tests/support/rules_model.h"
+#include "tests/support/screen_reader.h"
 
 namespace player {
 
-// Column or row centre of board cell n.
-inline int CellX(int n) { return 14 + 51 * (n - 1) + 25; }
-inline int CellY(int n) { return 36 + 51 * (n - 1) + 25; }
+using model::Board;
+using model::Cell;
+using seen::Scene;
 
 // ---- the player's own search: alpha-beta on a square-weight table, exact near the end.
 
@@ -32,53 +40,31 @@ constexpr int kWeights[8][8] = {
     {-20, -50, -2, -2, -2, -2, -50, -20}, {100, -20, 10, 5, 5, 10, -20, 100},
 };
 
-struct Cell {
-  int x, y;
-};
-
-inline std::vector<Cell> Moves(const ReversiState& s, int side) {
-  ReversiState t = s;
-  t.MatchPhase = side;
-  FindMoves(t);
-  std::vector<Cell> out;
-  for (int y = 1; y <= 8; ++y)
-    for (int x = 1; x <= 8; ++x)
-      if (t.Marks[x][y] == kMarkActive) out.push_back({x, y});
-  return out;
-}
-
-inline int Empties(const ReversiState& s) {
-  int n = 0;
-  for (int x = 1; x <= 8; ++x)
-    for (int y = 1; y <= 8; ++y) n += s.Board[x][y] == kEmpty;
-  return n;
-}
-
-// The position's worth for the player (side 1); `exact` counts pieces only.
-inline int Score(const ReversiState& s, bool exact) {
+// The position's worth for the player; `exact` counts pieces only.
+inline int Score(const Board& s, bool exact) {
   int v = 0;
   for (int x = 1; x <= 8; ++x)
     for (int y = 1; y <= 8; ++y) {
-      const int c = s.Board[x][y];
+      const int c = s.At(x, y);
       const int w = exact ? 1 : kWeights[y - 1][x - 1];
-      v += c == kPlayer ? w : c == kComputer ? -w : 0;
+      v += c == model::kPlayer ? w : c == model::kComputer ? -w : 0;
     }
   return v;
 }
 
-inline int Search(const ReversiState& s, int side, int depth, int alpha, int beta, bool exact, bool passed) {
-  const std::vector<Cell> moves = Moves(s, side);
+inline int Search(const Board& s, int side, int depth, int alpha, int beta, bool exact, bool passed) {
+  const std::vector<Cell> moves = model::Moves(s, side);
   if (moves.empty()) {
     if (passed) return Score(s, true) * 1000;  // the match is over: only the pieces count
     return Search(s, 3 - side, depth, alpha, beta, exact, true);
   }
   if (depth == 0) return Score(s, exact);
-  int best = side == kPlayer ? INT_MIN : INT_MAX;
+  int best = side == model::kPlayer ? INT_MIN : INT_MAX;
   for (const Cell& m : moves) {
-    ReversiState t = s;
-    PlayMove(t, m.x, m.y, side);
+    Board t = s;
+    model::Play(t, m.x, m.y, side);
     const int v = Search(t, 3 - side, depth - 1, alpha, beta, exact, false);
-    if (side == kPlayer) {
+    if (side == model::kPlayer) {
       best = std::max(best, v);
       alpha = std::max(alpha, v);
     } else {
@@ -94,17 +80,16 @@ inline int Search(const ReversiState& s, int side, int depth, int alpha, int bet
 enum class Aim { Win, Lose };
 
 // The move the player makes among `legal` on `board`.
-inline Cell Choose(const ReversiState& board, const std::vector<Cell>& legal, Aim aim) {
-  const bool toWin = aim == Aim::Win;
-  const bool exact = Empties(board) <= 8;
+inline Cell Choose(const Board& board, const std::vector<Cell>& legal, Aim aim) {
+  const bool exact = board.Count(model::kEmpty) <= 8;
   const int depth = exact ? 10 : 4;
   Cell best = legal.front();
   int bestValue = INT_MIN;
   for (const Cell& m : legal) {
-    ReversiState t = board;
-    PlayMove(t, m.x, m.y, kPlayer);
-    int v = Search(t, kComputer, depth - 1, INT_MIN, INT_MAX, exact, false);
-    if (!toWin) v = -v;
+    Board t = board;
+    model::Play(t, m.x, m.y, model::kPlayer);
+    int v = Search(t, model::kComputer, depth - 1, INT_MIN, INT_MAX, exact, false);
+    if (aim == Aim::Lose) v = -v;
     if (v > bestValue) {
       bestValue = v;
       best = m;
@@ -117,85 +102,128 @@ inline Cell Choose(const ReversiState& board, const std::vector<Cell>& legal, Ai
 
 struct Record {
   int pages = 0, pictures = 0, matchesWon = 0, matchesLost = 0, moves = 0, passes = 0;
-  std::vector<int> chapters;
+  std::vector<int> chapterMarks;  // the chapter mark of each match's board screen, 1 or 2
   bool ended = false;
 };
 
+// The game's own pack, read once.
+inline const seen::Pack& GamePack() {
+  static const seen::Pack pack(std::string(TOWAREZE_BUILD_DIR) + "/data/towareze.red");
+  return pack;
+}
+
 class Player {
  public:
-  Player(plat::SimHost& h, TForm1& f) : host(h), form(f) {}
+  // The player looks only at the window's picture, the form's ImageBa.
+  Player(plat::SimHost& h, TForm1& f) : host(h), drive(h, f), screen_(f.ImageBa) {
+    drive.sceneOf = [this] { return Seen().SeenScene(); };
+  }
 
-  // Lets the game run until it waits for the player (or a scrolling picture shows).
+  // The screen as it is now.
+  seen::Screen Seen() const { return seen::Screen(GamePack(), screen_.Image()); }
+  Scene SeenScene() const { return Seen().SeenScene(); }
+
   void Settle() {
-    for (int i = 0; i < 4000; ++i) {
-      if (host.Idle()) return;
-      if (form.State.Scene == scPicture && !form.G_Timer.Enabled()) return;
-      host.Advance(50);
-    }
-    FAIL() << "the game never waited for the player (scene " << form.State.Scene << ")";
+    if (!drive.Settle()) FAIL() << "the game never waited for the player (" << seen::SceneName(SeenScene()) << ")";
   }
-
-  void Click(int x, int y) {
-    host.Move(x, y);
-    host.Press(x, y);
-    host.Release(x, y);
-  }
+  void Click(seen::Point p) { drive.Click(p); }
 
   // The cells that show the hand pointer: the moves the screen offers.
   std::vector<Cell> OfferedCells() {
     std::vector<Cell> out;
     for (int y = 1; y <= 8; ++y)
       for (int x = 1; x <= 8; ++x) {
-        host.Move(CellX(x), CellY(y));
+        const seen::Point c = seen::CellCentre(x, y);
+        host.Move(c.x, c.y);
         if (host.cursor == plat::Cursor::HandPoint) out.push_back({x, y});
       }
     host.Move(630, 470);
     return out;
   }
 
-  // The board the player sees.
-  ReversiState SeenBoard() const {
-    ReversiState s;
-    ResetBoardArrays(s, 0);
-    for (int x = 1; x <= 8; ++x)
-      for (int y = 1; y <= 8; ++y) s.Board[x][y] = form.Rv.Board[x][y];
-    return s;
+  // The board as the screen shows it, with the counters and the tally rows checked
+  // against it; a failure when a cell shows no piece look.
+  Board SeenBoard() {
+    const seen::Screen s = Seen();
+    Board b;
+    std::string why;
+    EXPECT_TRUE(s.ReadBoard(look, &b, &why)) << why;
+    EXPECT_EQ(s.Counter(1), b.Count(model::kPlayer)) << "the player's counter against the pieces drawn " << b.Text();
+    EXPECT_EQ(s.Counter(2), b.Count(model::kComputer)) << "the computer's counter against the pieces drawn " << b.Text();
+    EXPECT_EQ(s.Tallies(1) + s.Tallies(2), b.Count(model::kPlayer) + b.Count(model::kComputer))
+        << "one tally icon for each piece played";
+    EXPECT_EQ(s.Stray(Scene::Match, look), "");
+    return b;
+  }
+
+  // Whether the screen shows the player's turn: the board screen of a match, the lit
+  // marker on the player's side.
+  bool PlayersTurnShown() const {
+    const seen::Screen s = Seen();
+    return s.SeenScene() == Scene::Match && s.TurnShown() == 1;
   }
 
   // One turn of the player in a match that waits for it: a move by press and release on
   // a cell the hand pointer offers, or the pass button when it offers none. Then the
-  // game runs until the player's next turn; on the way the board may change only by the
-  // chosen move and one reply of the computer (or none).
-  void PlayTurn(Aim aim, Record& rec) {
-    const ReversiState before = SeenBoard();
+  // game runs until it waits again; on the way the board may change only by the chosen
+  // move and one legal reply of the computer (or none), each with exactly its flips.
+  // `move` forces the cell when given.
+  void PlayTurn(Aim aim, Record& rec, const Cell* move = nullptr) {
+    ASSERT_TRUE(PlayersTurnShown()) << "not the player's turn on the screen (" << seen::SceneName(SeenScene()) << ")";
+    const Board before = SeenBoard();
     const std::vector<Cell> offered = OfferedCells();
-    const std::vector<Cell> legal = Moves(before, kPlayer);
-    ASSERT_EQ(offered.size(), legal.size()) << "the hand pointer must show exactly the legal moves";
-    ReversiState mine = before;
+    ASSERT_EQ(offered, model::Moves(before, model::kPlayer))
+        << "the hand pointer must show exactly the legal moves on " << before.Text();
+    Board mine = before;
     if (offered.empty()) {
+      ASSERT_TRUE(Seen().PassButtonShown()) << "no move and no pass button";
+      ASSERT_TRUE(move == nullptr) << "the line of moves expected a move here, the screen offers none";
       ++rec.passes;
-      Click(375, 461);  // the pass button
+      Click(seen::kPassButton);
     } else {
-      const Cell c = Choose(before, offered, aim);
+      ASSERT_FALSE(Seen().PassButtonShown()) << "a pass button beside legal moves";
+      const Cell c = move ? *move : Choose(before, offered, aim);
       ++rec.moves;
-      ASSERT_GT(PlayMove(mine, c.x, c.y, kPlayer), 0);
-      host.Move(CellX(c.x), CellY(c.y));
-      host.Press(CellX(c.x), CellY(c.y));
-      host.Release(CellX(c.x) + 7, CellY(c.y) - 5);  // a release a little off the cell
+      ASSERT_GT(model::Play(mine, c.x, c.y, model::kPlayer), 0) << "not a legal move: " << c.x << "," << c.y;
+      const seen::Point p = seen::CellCentre(c.x, c.y);
+      host.Move(p.x, p.y);
+      host.Press(p.x, p.y);
+      host.Release(p.x + 7, p.y - 5);  // a release a little off the cell
     }
     Settle();
-    if (form.State.Scene != scMatch || form.Rv.MatchPhase == mpDecided) return;
+    if (SeenScene() != Scene::Match) return;  // the match is decided
     // The board now is the player's move and at most one reply.
-    const ReversiState after = SeenBoard();
-    auto same = [&](const ReversiState& s) { return BoardText(s) == BoardText(after); };
-    bool explained = same(mine);
-    for (const Cell& r : Moves(mine, kComputer)) {
-      ReversiState t = mine;
-      PlayMove(t, r.x, r.y, kComputer);
-      explained = explained || same(t);
+    const Board after = SeenBoard();
+    bool explained = model::Moves(mine, model::kComputer).empty() && after == mine;
+    explained = explained || model::IsOneMove(mine, after, model::kComputer);
+    ASSERT_TRUE(explained) << "a board the player's move and one legal reply do not explain:\nbefore " << before.Text()
+                           << "\nmine   " << mine.Text() << "\nafter  " << after.Text();
+  }
+
+  // Plays the match on the screen to its end; the match's result is counted in `rec`.
+  void PlayMatch(Aim aim, Record& rec) {
+    for (int turn = 0; turn < 70 && SeenScene() == Scene::Match; ++turn) {
+      if (!PlayersTurnShown()) {
+        host.Advance(50);
+        Settle();
+        continue;
+      }
+      PlayTurn(aim, rec);
+      if (::testing::Test::HasFatalFailure()) return;
     }
-    ASSERT_TRUE(explained) << "a board the player's move does not explain:\nbefore " << BoardText(before)
-                           << "\nafter  " << BoardText(after);
+    // A won match goes on with the story, a lost one shows its banner and then the title.
+    const Scene next = SeenScene();
+    if (next == Scene::Title || next == Scene::MatchLost)
+      ++rec.matchesLost;
+    else
+      ++rec.matchesWon;
+  }
+
+  // From the title to a match waiting for the player's first move.
+  void ToMatch(int orderMode, int heroine) {
+    drive.choices = {orderMode, heroine, 1 + heroine, 6};
+    look = {heroine, 1 + heroine};
+    ASSERT_TRUE(drive.WalkTo(Scene::Match)) << "no match (" << seen::SceneName(SeenScene()) << ")";
   }
 
   // Plays from the current screen until the story ends (or a match is lost), answering
@@ -203,7 +231,8 @@ class Player {
   // 1. Returns what it saw.
   Record PlayStory(int orderMode, int heroine, Aim aim, uint32_t pictureSeed = 1) {
     Record rec;
-    int setupClicks = 0;
+    drive.choices = {orderMode, heroine, 1 + heroine, 6};
+    look = {heroine, 1 + heroine};
     uint32_t seed = pictureSeed;
     for (int step = 0; step < 6000; ++step) {
       Settle();
@@ -212,68 +241,66 @@ class Player {
         ADD_FAILURE() << "message box: " << host.messages.front().toStdString();
         return rec;
       }
-      switch (form.State.Scene) {
-        case scTitle:
+      const seen::Screen screen = Seen();
+      const Scene scene = screen.SeenScene();
+      switch (scene) {
+        case Scene::Title:
           if (rec.ended || rec.matchesLost > 0) return rec;
-          Click(300, 237);  // 始める
+          drive.Answer(scene);
           break;
-        case scOrderChoice:
-          Click(orderMode == 1 ? 244 : 395, 256);
-          break;
-        case scHeroineChoice:
-          host.Move(heroine == 0 ? 215 : 425, 225);
-          Click(heroine == 0 ? 215 : 425, 225);
-          break;
-        case scStory:
-          if (rec.chapters.empty() || rec.chapters.back() != form.State.Chapter)
-            rec.chapters.push_back(form.State.Chapter);
+        case Scene::Story:
           ++rec.pages;
-          Click(560, 445);  // the page button
+          drive.Answer(scene);
           break;
-        case scPicture: {
+        case Scene::Picture:
           // Watch some of the scroll (sometimes all of it), then press.
           seed = NextSeed(seed);
           ++rec.pictures;
           host.Advance(uint64_t(DrawBelow(seed, 10000)));
-          if (form.State.Scene == scPicture) Click(320, 240);
+          if (SeenScene() == Scene::Picture) drive.Answer(Scene::Picture);
           break;
-        }
-        case scMatchSetup:
-          // A colour first, then (in random order) one of the two "!" cards.
-          if (setupClicks++ % 2 == 0)
-            Click(CellX(3 + heroine), CellY(4));
-          else
-            Click(CellX(setupClicks % 4 == 0 ? 3 : 6), CellY(6));
-          break;
-        case scMatch:
-          setupClicks = 0;
-          if (form.G_Timer.Enabled()) break;
-          PlayTurn(aim, rec);
-          if (::testing::Test::HasFatalFailure()) return rec;
-          if (form.State.Scene != scMatch) {
-            if (form.MatchResult == 3)
-              ++rec.matchesLost;
-            else
-              ++rec.matchesWon;
+        case Scene::MatchSetup:
+          if (lastScene_ != Scene::MatchSetup) {
+            // The card alternates between the two "!" cells from match to match.
+            drive.choices.card = rec.chapterMarks.size() % 2 ? 3 : 6;
+            const QImage& parts = GamePack().Item(seen::kPartsSheet);
+            rec.chapterMarks.push_back(screen.Same(590, 8, parts, 476, 229, 34, 26) ? 1
+                                       : screen.Same(590, 8, parts, 476, 255, 34, 26) ? 2 : 0);
           }
+          drive.Answer(scene);
           break;
-        case scMatchLost:
-          break;  // the banner, then the title by itself
-        case scEnding:
+        case Scene::Match:
+          PlayMatch(aim, rec);
+          if (::testing::Test::HasFatalFailure()) return rec;
+          break;
+        case Scene::MatchLost:
+          host.Advance(50);  // the banner, then the title by itself
+          break;
+        case Scene::Ending:
           rec.ended = true;
-          Click(200, 200);
+          drive.Answer(scene);
+          break;
+        case Scene::OrderChoice:
+        case Scene::HeroineChoice:
+          drive.Answer(scene);
           break;
         default:
-          ADD_FAILURE() << "stuck in scene " << form.State.Scene;
+          ADD_FAILURE() << "a screen the player does not know (" << seen::SceneName(scene) << ")";
           return rec;
       }
+      lastScene_ = scene;
     }
     ADD_FAILURE() << "the story never ended";
     return rec;
   }
 
   plat::SimHost& host;
-  TForm1& form;
+  drive::Driver drive;
+  seen::Look look;
+
+ private:
+  const plat::Bitmap& screen_;
+  Scene lastScene_ = Scene::Unknown;
 };
 
 }  // namespace player

@@ -18,14 +18,14 @@ done
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/towareze bin/towareze-pack bin/towareze-arena \
+for f in bin/towareze bin/towareze-pack bin/towareze-arena bin/towareze-screens \
          share/towareze/data/towareze.red share/towareze/wav/re_{1,2,3,4}.wav \
          share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
          share/icons/hicolor/scalable/apps/$id.svg share/man/man6/towareze.6 \
-         share/man/man1/towareze-pack.1 share/man/man1/towareze-arena.1; do
+         share/man/man1/towareze-pack.1 share/man/man1/towareze-arena.1 share/man/man1/towareze-screens.1; do
   [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
-for f in bin/towareze bin/towareze-pack bin/towareze-arena; do
+for f in bin/towareze bin/towareze-pack bin/towareze-arena bin/towareze-screens; do
   [ -x "$prefix/$f" ] || fail "$f is not executable"
 done
 
@@ -64,7 +64,7 @@ for option in $("$prefix/bin/towareze" --help | grep -o -- '--[a-z]*' | sort -u)
   grep -q -- "$option" <<<"$page" || fail "the manual page does not document $option"
 done
 # The tools' pages render without a warning and name every command of their --help.
-for tool in towareze-pack towareze-arena; do
+for tool in towareze-pack towareze-arena towareze-screens; do
   page=$(MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$tool.1" 2>"$work/man.err") || fail "man -l $tool.1 failed"
   [ ! -s "$work/man.err" ] || fail "the manual page of $tool has warnings: $(cat "$work/man.err")"
   for command in $("$prefix/bin/$tool" --help | sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' | sort -u); do
@@ -73,7 +73,8 @@ for tool in towareze-pack towareze-arena; do
 done
 
 # Started from an empty folder without --data, the installed game finds its data: its
-# headless mode draws the title from the installed pack, the same picture as the build
+# headless mode (towareze-screens, run from the data folder the game found) draws the
+# title from the installed pack, the same picture as the build
 # folder's game draws.
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"

@@ -63,11 +63,11 @@ while read -r mode owner _ _ _ path _; do
 done <"$work/contents"
 awk '$1 !~ /^d/ {print $6}' "$work/contents" | sed 's|^\./|/|' | sort >"$work/files"
 {
-  printf '%s\n' /usr/games/towareze /usr/games/towareze-pack /usr/games/towareze-arena \
+  printf '%s\n' /usr/games/towareze /usr/games/towareze-pack /usr/games/towareze-arena /usr/games/towareze-screens \
     /usr/share/games/towareze/data/towareze.red /usr/share/games/towareze/wav/re_{1,2,3,4}.wav \
     "/usr/share/applications/$id.desktop" "/usr/share/metainfo/$id.metainfo.xml" \
     "/usr/share/icons/hicolor/scalable/apps/$id.svg" \
-    /usr/share/man/man6/towareze.6.gz /usr/share/man/man1/towareze-{pack,arena}.1.gz \
+    /usr/share/man/man6/towareze.6.gz /usr/share/man/man1/towareze-{pack,arena,screens}.1.gz \
     /usr/share/doc/towareze/copyright /usr/share/doc/towareze/changelog.gz
   for size in 16 32 48 64 128 256; do
     echo "/usr/share/icons/hicolor/${size}x${size}/apps/$id.png"
@@ -105,7 +105,7 @@ grep -q '<developer id="[^"]' "$metainfo" || fail "the metainfo has no <develope
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's releases do not name $version"
 ! grep -q '<developer_name>' "$metainfo" || fail "the metainfo still uses <developer_name>"
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "the menu entry is not valid"
-for page in man6/towareze.6.gz man1/towareze-pack.1.gz man1/towareze-arena.1.gz; do
+for page in man6/towareze.6.gz man1/towareze-pack.1.gz man1/towareze-arena.1.gz man1/towareze-screens.1.gz; do
   MANWIDTH=80 man --warnings -l "$root/usr/share/man/$page" >"$work/page" 2>"$work/man.err" || fail "man -l $page failed"
   [ ! -s "$work/man.err" ] || fail "$page has warnings: $(cat "$work/man.err")"
 done

@@ -10,6 +10,7 @@
 
 #include "reversi/random_source.h"
 #include "tests/support/fixture_pack.h"
+#include "tests/support/screen_reader.h"
 
 namespace matchfx {
 
@@ -75,10 +76,10 @@ inline fixture::PackRecipe MatchPack() {
 
 // Board cell (x, y): its top-left pixel (keyed in every sprite, so it shows what lay
 // under the sprite) and its centre.
-inline int CellLeft(int x) { return 14 + 51 * (x - 1); }
-inline int CellTop(int y) { return 36 + 51 * (y - 1); }
-inline int CellX(int x) { return CellLeft(x) + 25; }
-inline int CellY(int y) { return CellTop(y) + 25; }
+using seen::CellLeft;
+using seen::CellTop;
+inline int CellX(int x) { return seen::CellCentre(x, 1).x; }
+inline int CellY(int y) { return seen::CellCentre(1, y).y; }
 // The centre of miniature cell (x, y) on the screen, and in MiniBoard.
 inline int MiniX(int x) { return 446 + 23 * (x - 1) + 10; }
 inline int MiniY(int y) { return 147 + 23 * (y - 1) + 10; }

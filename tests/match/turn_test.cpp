@@ -115,6 +115,33 @@ TEST_F(TurnTest, AMoveTurnsItsPiecesOneAfterAnotherTopRowFirst) {
   EXPECT_EQ(Cell(F().Rv.SelX, F().Rv.SelY), Piece(0, 1));
 }
 
+// A press whose release never came (it went to another window), then a press on another
+// legal cell: the first piece and its lit miniature cell go again, and the move is the
+// second press's cell only.
+TEST_F(TurnTest, APressAfterALostReleaseTakesBackTheFirstPiece) {
+  Position({"........",
+            "...o....",
+            "...xx...",
+            "...x....",
+            "...x....",
+            "........",
+            "........",
+            "........"});
+  Phase(mpPlayer);
+  ASSERT_EQ(F().Rv.Marks[4][6], 1);
+  ASSERT_EQ(F().Rv.Marks[6][4], 1);
+  const uint32_t empty = Cell(4, 6), dim = Screen(MiniX(4), MiniY(6));
+  H().Press(CellX(4), CellY(6));
+  ASSERT_EQ(Cell(4, 6), Piece(0, 0));
+  H().Press(CellX(6), CellY(4));
+  EXPECT_EQ(Cell(4, 6), empty) << "the first press's piece is taken back";
+  EXPECT_EQ(Screen(MiniX(4), MiniY(6)), dim) << "and its miniature cell dims again";
+  EXPECT_EQ(Cell(6, 4), Piece(0, 0));
+  H().Release(CellX(6), CellY(4));
+  EXPECT_EQ(F().Rv.Board[6][4], 1);
+  EXPECT_EQ(F().Rv.Board[4][6], 0);
+}
+
 TEST_F(TurnTest, CountersBlankALeadingZeroAndStopAt99) {
   struct Case {
     int value, tens, units;  // tens -1: blank

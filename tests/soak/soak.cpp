@@ -8,18 +8,26 @@
 //
 //   towareze-soak [--stories N] [--events N] [--seed N] [--data DIR]
 //
-// Invariants:
+// Invariants (the screen is read against the pack's own pictures, the moves against the
+// soak's own rules model, so neither leans on the code under test):
 //  - no message box: the game's own data never raises one;
-//  - while the player is to move (or must pass), the two counters equal the pieces on
-//    the board;
+//  - when the player's turn begins (a move or the pass button), the pieces drawn on the
+//    board are the pieces in `Board`, and each counter drawn equals the pieces drawn;
+//  - every change of the board between two of the player's turns (and to the match's
+//    end) is the player's legal move (or a pass) and then at most one legal reply of the
+//    computer, each with exactly its flips, from the opening on;
 //  - within a match, MatchPhase moves only along the turn cycle (kTurnCycle); only
 //    戻る and 最初から reset it;
 //  - no handler acts while a guard timer runs: an input event then changes neither the
 //    game's state, the screen nor the pointer shape, and a guarded menu command changes
 //    nothing either;
-//  - at a ready scene (no scene change running) the screen is the finished scene: the
-//    part that no button, page or piece is drawn over equals the composed scene in
-//    BackBuffer, pixel for pixel, so no wipe was left half-drawn;
+//  - a release acts only on its own press: a left release after no press, or after a
+//    press that came while a guard timer ran, changes nothing;
+//  - at a ready scene (no scene change running) the whole screen is the scene's art with
+//    only what may be drawn over it: buttons in one of their looks, the page's window,
+//    pieces, digits, tallies, marks, one prompt's lines; so no wipe was left half-drawn
+//    and nothing drawn earlier was left behind. Every other story paints each wipe's
+//    frames on the watched surface, the others take the unwatched wipe;
 //  - after the close box nothing ticks and nothing is painted, played or shown.
 #include <QGuiApplication>
 
@@ -35,6 +43,8 @@
 #include "app/form.h"
 #include "platform/sim_host.h"
 #include "reversi/random_source.h"
+#include "tests/support/rules_model.h"
+#include "tests/support/screen_reader.h"
 
 namespace {
 
@@ -57,28 +67,11 @@ struct Totals {
   std::exit(1);
 }
 
-// Whether the screen equals BackBuffer in the rows [top, bottom) and columns [left, right).
-bool SameAsBackBuffer(TForm1& f, int left, int top, int right, int bottom) {
-  const plat::Bitmap& a = f.ImageBa;
-  const plat::Bitmap& b = *f.BackBuffer;
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  if (a.Format() == b.Format() && a.Format() == plat::PixelFormat::pf24bit) {
-    for (int y = top; y < bottom; ++y)
-      if (std::memcmp(a.ScanLine(y) + 3 * left, b.ScanLine(y) + 3 * left, size_t(3 * (right - left))) != 0)
-        return false;
-    return true;
-  }
-  for (int y = top; y < bottom; y += 3)
-    for (int x = left; x < right; x += 3)
-      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
-  return true;
-}
-
 class Story {
  public:
-  Story(int number, const std::string& data, SeededRandom& random, Totals& totals)
-      : n_(number), host_(data), form_(host_), random_(random), totals_(totals) {
-    host_.watchSurface = number % 4 == 0;  // every fourth story paints each wipe's frames
+  Story(int number, const std::string& data, const seen::Pack& pack, SeededRandom& random, Totals& totals)
+      : n_(number), host_(data), form_(host_), pack_(pack), random_(random), totals_(totals) {
+    host_.watchSurface = number % 2 == 0;  // every other story paints each wipe's frames
     host_.timeOfDayBase = random_.Below(86400000);
     form_.Create();
     if (form_.Tag != 0) Fail(n_, 0, "the game did not start: is the game's data in the data folder?");
@@ -112,7 +105,7 @@ class Story {
   // A point: anywhere (also just off the screen), or one of the places that do something.
   std::pair<int, int> Point() {
     const int pick = random_.Below(10);
-    auto cell = [&](int x, int y) { return std::make_pair(14 + 51 * (x - 1) + random_.Below(51), 36 + 51 * (y - 1) + random_.Below(51)); };
+    auto cell = [&](int x, int y) { return std::make_pair(seen::CellLeft(x) + random_.Below(51), seen::CellTop(y) + random_.Below(51)); };
     if (pick < 3) {
       // Anywhere; the title's 終了 ends the story, so a point on it is mostly drawn again.
       const int x = random_.Below(660) - 10, y = random_.Below(500) - 10;
@@ -161,13 +154,14 @@ class Story {
     const plat::MouseButton button = random_.Below(12) == 0 ? plat::MouseButton::Right : plat::MouseButton::Left;
     const std::string what = std::string(kind == 0 ? "press" : kind == 1 ? "move" : "release") + " at " +
                              std::to_string(x) + "," + std::to_string(y);
+    const int leftPointer = button == plat::MouseButton::Left && kind != 1 ? kind : -1;
     ScheduleInput(at, what, [this, x = x, y = y, kind, button] {
       const int32_t phase = form_.Rv.MatchPhase;
       if (kind == 0) host_.DeliverInput(plat::InputEvent::Press, [&] { host_.events.mouseDown(button, x, y); });
       if (kind == 1) host_.DeliverInput(plat::InputEvent::Move, [&] { host_.events.mouseMove(x, y); });
       if (kind == 2) host_.DeliverInput(plat::InputEvent::Release, [&] { host_.events.mouseUp(button, x, y); });
       if (kind == 2 && phase == mpPlayer && form_.Rv.MatchPhase == mpPlayerFlips) ++totals_.moves;
-    });
+    }, leftPointer);
   }
 
   // A page key, Ctrl held for a while, or a turn of the wheel.
@@ -186,23 +180,32 @@ class Story {
     }
   }
 
-  // An input event at `at`; under a guard timer it must change nothing.
-  void ScheduleInput(uint64_t at, const std::string& what, std::function<void()> deliver) {
-    host_.ScheduleAt(at, [this, what, deliver] {
+  // An input event at `at`; under a guard timer it must change nothing, and so must a
+  // left release whose own press was not taken. `leftPointer` is 0 for a left press, 2
+  // for a left release, -1 for anything else.
+  void ScheduleInput(uint64_t at, const std::string& what, std::function<void()> deliver, int leftPointer = -1) {
+    host_.ScheduleAt(at, [this, what, deliver, leftPointer] {
       ++totals_.inputs;
       const bool guarded = Guarded();
+      const bool orphan = leftPointer == 2 && !pressTaken_;
+      if (leftPointer == 0) pressTaken_ = !guarded;
+      if (leftPointer == 2) pressTaken_ = false;
       const Snapshot before = Take();
+      inputEvent_ = true;
       deliver();
-      if (guarded) {
+      if (guarded || orphan) {
         const Snapshot after = Take();
-        const bool same = before.scene == after.scene && before.hitCode == after.hitCode &&
+        // An orphan release may forget the target of an earlier press (HitCode): that shows nowhere.
+        const bool same = before.scene == after.scene && (orphan || before.hitCode == after.hitCode) &&
                           before.phase == after.phase && before.selX == after.selX && before.selY == after.selY &&
                           before.colour == after.colour && before.firstMover == after.firstMover &&
                           before.cursor == after.cursor && before.screen == after.screen &&
                           std::memcmp(before.board, after.board, sizeof before.board) == 0;
         if (!same)
-          Fail(n_, totals_.events, "an input event (" + what + ") acted while a guard timer ran, in scene " +
-                                       std::to_string(before.scene));
+          Fail(n_, totals_.events,
+               "an input event (" + what + ") acted " +
+                   (guarded ? std::string("while a guard timer ran") : std::string("without a taken press of its own")) +
+                   ", in scene " + std::to_string(before.scene));
       }
     });
   }
@@ -230,50 +233,126 @@ class Story {
   void Check() {
     ++totals_.events;
     const int32_t scene = form_.State.Scene, phase = form_.Rv.MatchPhase;
+    const bool input = inputEvent_;
+    inputEvent_ = false;
     if (!host_.messages.empty())
       Fail(n_, totals_.events, "a message box: " + host_.messages.front().toStdString());
 
-    // The counters, while the player is to move.
-    if (scene == scMatch && (phase == mpPlayer || phase == mpPlayerMustPass)) {
-      int player = 0, computer = 0;
-      for (int x = 1; x <= 8; ++x)
-        for (int y = 1; y <= 8; ++y) {
-          player += form_.Rv.Board[x][y] == kPlayer;
-          computer += form_.Rv.Board[x][y] == kComputer;
-        }
-      if (form_.PlayerCount != player || form_.ComputerCount != computer)
-        Fail(n_, totals_.events, "counters " + std::to_string(form_.PlayerCount) + "/" +
-                                     std::to_string(form_.ComputerCount) + " but the board holds " +
-                                     std::to_string(player) + "/" + std::to_string(computer));
-    }
-
     // The turn cycle, from the match's first move on (its opening sets the first phase).
+    const bool phaseChanged = scene == scMatch && (lastScene_ != scMatch || phase != lastPhase_);
     if (scene != scMatch || reset_) inMatch_ = false;
     if (inMatch_ && lastScene_ == scMatch && phase != lastPhase_ && !kTurnCycle.count({lastPhase_, phase}))
       Fail(n_, totals_.events, "MatchPhase went from " + std::to_string(lastPhase_) + " to " + std::to_string(phase));
     if (scene == scMatch && !inMatch_ && (phase == mpPlayer || phase == mpComputer)) {
       inMatch_ = true;
+      settled_ = model::Opening();
+      firstTurn_ = true;
       ++totals_.matches;
     }
     reset_ = false;
     lastScene_ = scene;
     lastPhase_ = phase;
 
-    // A ready scene shows the finished scene where nothing is drawn over it.
-    if (!form_.G_Timer.Enabled() && !host_.Closed()) {
-      bool same = true;
-      switch (scene) {
-        case scTitle: same = SameAsBackBuffer(form_, 0, 0, 640, 220); break;
-        case scOrderChoice: same = SameAsBackBuffer(form_, 0, 0, 640, 215); break;
-        case scHeroineChoice: same = SameAsBackBuffer(form_, 0, 0, 640, 45); break;
-        case scStory: same = SameAsBackBuffer(form_, 0, 0, 640, 375); break;
-        case scMatchSetup:
-        case scMatch: same = SameAsBackBuffer(form_, 0, 0, 13, 480); break;
-        default: return;
+    // Where the player's turn begins and where the match is decided: the board drawn, the
+    // board held, the counters and the moves since the player's last turn.
+    if (inMatch_ && phaseChanged && (phase == mpPlayer || phase == mpPlayerMustPass || phase == mpDecided))
+      CheckBoard(phase != mpDecided);
+
+    // A ready scene shows its art and only what may be drawn over it: checked whenever
+    // the scene becomes ready, after every input event and when a match's phase changes.
+    // The screen a scene change starts from (the wipe blends it out) is still the old
+    // scene's, finished: what a wipe shows for a second must not be half-drawn either.
+    // A match's end draws its banner first, so a match is left out.
+    const bool ready = !form_.G_Timer.Enabled() && !host_.Closed();
+    if (wasReady_ && !ready && leftScene_ != scMatch && leftScene_ != scene) {
+      const seen::Scene seenAs = SceneOf(leftScene_);
+      if (seenAs != seen::Scene::Unknown) {
+        ++totals_.readyChecks;
+        const seen::Screen screen(pack_, std::as_const(form_.ImageBa).Image());
+        const std::string stray = screen.Stray(seenAs, Look());
+        if (!stray.empty())
+          Fail(n_, totals_.events, std::string("the ") + seen::SceneName(seenAs) + " that a scene change leaves shows " + stray);
       }
-      ++totals_.readyChecks;
-      if (!same) Fail(n_, totals_.events, "a half-drawn screen at the ready scene " + std::to_string(scene));
     }
+    leftScene_ = scene;
+    // Only a screen that changed since the last check is looked at again.
+    const qint64 key = std::as_const(form_.ImageBa).Image().cacheKey();
+    if (ready && key != checkedKey_ && (input || !wasReady_ || phaseChanged)) {
+      checkedKey_ = key;
+      const seen::Scene seenAs = SceneOf(scene);
+      if (seenAs != seen::Scene::Unknown) {
+        ++totals_.readyChecks;
+        const seen::Screen screen(pack_, std::as_const(form_.ImageBa).Image());
+        const std::string stray = screen.Stray(seenAs, Look());
+        if (!stray.empty())
+          Fail(n_, totals_.events, std::string("the ready ") + seen::SceneName(seenAs) + " shows " + stray);
+      }
+    }
+    wasReady_ = ready;
+  }
+
+  seen::Look Look() const { return {form_.State.Heroine == 1 ? 1 : 0, form_.PieceColour >= 1 && form_.PieceColour <= 4 ? form_.PieceColour : 1}; }
+
+  static seen::Scene SceneOf(int32_t scene) {
+    switch (scene) {
+      case scTitle: return seen::Scene::Title;
+      case scOrderChoice: return seen::Scene::OrderChoice;
+      case scHeroineChoice: return seen::Scene::HeroineChoice;
+      case scStory: return seen::Scene::Story;
+      case scPicture: return seen::Scene::Picture;
+      case scMatchSetup: return seen::Scene::MatchSetup;
+      case scMatch: return seen::Scene::Match;
+      case scGallery: return seen::Scene::Gallery;
+      case scEnding: return seen::Scene::Ending;
+      default: return seen::Scene::Unknown;
+    }
+  }
+
+  // The board as drawn must be `Board`, the counters must count it, and the change since
+  // the player's last turn must be the player's legal move (or a pass when it has none)
+  // and then at most one legal reply, each with exactly its flips.
+  void CheckBoard(bool playersTurn) {
+    model::Board held;
+    for (int x = 1; x <= 8; ++x)
+      for (int y = 1; y <= 8; ++y) held.Set(x, y, form_.Rv.Board[x][y]);
+    if (playersTurn) {
+      const seen::Screen screen(pack_, std::as_const(form_.ImageBa).Image());
+      model::Board drawn;
+      std::string why;
+      if (!screen.ReadBoard(Look(), &drawn, &why)) Fail(n_, totals_.events, "at the player's turn " + why);
+      if (drawn != held)
+        Fail(n_, totals_.events, "the board drawn " + drawn.Text() + " is not the board held " + held.Text());
+      const int player = screen.Counter(1), computer = screen.Counter(2);
+      if (player != drawn.Count(model::kPlayer) || computer != drawn.Count(model::kComputer))
+        Fail(n_, totals_.events, "the counters drawn " + std::to_string(player) + "/" + std::to_string(computer) +
+                                     " but the board shows " + std::to_string(drawn.Count(model::kPlayer)) + "/" +
+                                     std::to_string(drawn.Count(model::kComputer)) + " pieces");
+      if (screen.TurnShown() != 1) Fail(n_, totals_.events, "the player's turn without the player's turn marker");
+    }
+    // The player's move (a pass only without one, or before the computer's first move),
+    // then the computer's reply when it has one.
+    std::vector<model::Board> afterPlayer;
+    for (const model::Cell& m : model::Moves(settled_, model::kPlayer)) {
+      model::Board t = settled_;
+      model::Play(t, m.x, m.y, model::kPlayer);
+      afterPlayer.push_back(t);
+    }
+    if (afterPlayer.empty() || firstTurn_) afterPlayer.push_back(settled_);
+    bool explained = firstTurn_ && held == settled_;  // the player opens the match
+    for (const model::Board& c : afterPlayer) {
+      const std::vector<model::Cell> replies = model::Moves(c, model::kComputer);
+      if (replies.empty() || !playersTurn) explained = explained || c == held;
+      for (const model::Cell& r : replies) {
+        model::Board t = c;
+        model::Play(t, r.x, r.y, model::kComputer);
+        explained = explained || t == held;
+      }
+    }
+    if (!explained)
+      Fail(n_, totals_.events, "the board went from " + settled_.Text() + " to " + held.Text() +
+                                   ", which no legal move and reply with their flips explain");
+    settled_ = held;
+    firstTurn_ = false;
   }
 
   void Close() {
@@ -302,10 +381,15 @@ class Story {
   int n_;
   plat::SimHost host_;
   TForm1 form_;
+  const seen::Pack& pack_;
   SeededRandom& random_;
   Totals& totals_;
   int32_t lastScene_ = scBoot, lastPhase_ = mpIdle;
   bool inMatch_ = false, reset_ = false;
+  bool pressTaken_ = false, inputEvent_ = false, wasReady_ = false, firstTurn_ = false;
+  model::Board settled_;
+  qint64 checkedKey_ = 0;
+  int32_t leftScene_ = scBoot;
 };
 
 }  // namespace
@@ -338,11 +422,16 @@ int main(int argc, char** argv) {
   }
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
+  const seen::Pack pack(data + "/data/towareze.red");
+  if (!pack.Error().empty()) {
+    std::fprintf(stderr, "soak: %s\n", pack.Error().c_str());
+    return 1;
+  }
   SeededRandom random(seed);
   Totals totals;
   const auto start = std::chrono::steady_clock::now();
   for (int s = 1; s <= stories; ++s) {
-    Story story(s, data, random, totals);
+    Story story(s, data, pack, random, totals);
     story.Run(events);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

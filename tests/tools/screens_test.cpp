@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screens.h"
+#include "tools/screens/screens.h"
 #include "tests/support/fixture_pack.h"
 
 namespace {

@@ -1,11 +1,13 @@
-// A scripted player for the screens: it starts the game, takes the order and heroine
-// buttons, turns pages, watches part of each picture, chooses a colour and plays a few
-// moves of the first match, wins each match through the hidden result command, reads on
-// to the story's last page and the ending and opens the gallery. The screen is taken when
-// the state shows a named scene ready for the player, and the pictures are written once
-// the run has taken them all: a run that fails writes none. Paths stay the bytes the system gave, so a folder
-// whose name is not UTF-8 is written to as it is.
-#include "app/screens.h"
+// A scripted player for the screens, walking the game with the tests' one driver: it
+// starts the game, takes the order and heroine buttons, turns pages, watches part of
+// each picture, chooses a colour and plays a few moves of the first match, wins each
+// match through the hidden result command, reads on to the story's last page and the
+// ending and opens the gallery. The screen is taken when the state shows a named scene
+// ready for the player, with the pointer resting on the place the player is about to
+// click, and the pictures are written once the run has taken them all: a run that fails
+// writes none. Paths stay the bytes the system gave, so a folder whose name is not UTF-8
+// is written to as it is.
+#include "tools/screens/screens.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -20,14 +22,13 @@
 
 #include "app/form.h"
 #include "platform/sim_host.h"
+#include "tests/support/drive.h"
 
 namespace screens {
 
 namespace {
 
-// Centre of board cell n (1..8) along one axis; the board starts at x 14, y 36.
-int CellX(int n) { return 14 + 51 * (n - 1) + 25; }
-int CellY(int n) { return 36 + 51 * (n - 1) + 25; }
+using drive::Scene;
 
 // Moves the player makes in the first match before its picture is taken.
 constexpr int kMatchMoves = 3;
@@ -36,7 +37,14 @@ constexpr int kStoryPage = 3;
 
 class Player {
  public:
-  explicit Player(const std::set<std::string>& wanted) : wanted_(wanted) {}
+  explicit Player(const std::set<std::string>& wanted) : wanted_(wanted) {
+    walk_.choices.orderMode = 2;  // the player moves first
+    walk_.beforeClick = [this](Scene s, drive::Point) {
+      if (s == Scene::OrderChoice) Take("order");
+      if (s == Scene::HeroineChoice) Take("heroine");
+      if (s == Scene::MatchSetup && form_.PieceColour == 0) Take("setup");
+    };
+  }
 
   std::string Run() {
     form_.Create();
@@ -47,63 +55,50 @@ class Player {
     if (!Settle()) return error_;
 
     for (int step = 0; step < 5000 && !Done(); ++step) {
-      switch (form_.State.Scene) {
-        case scTitle: {
+      const Scene scene = drive::SceneByState(form_);
+      switch (scene) {
+        case Scene::Title: {
           Take("title");
           // Back at the title after a story: when that story left a scene unseen (a
           // scenario whose first sister shows no picture, say), the other sister's story
           // is played too; then the gallery, once a picture has been seen.
           const bool seen = form_.State.PictureSeen[1] > 0 || form_.State.PictureSeen[2] > 0;
           if (stories_ == 0 || (stories_ == 1 && (!seen || MissingBesides("gallery")))) {
-            host_.Move(320, 237);
-            host_.Click(320, 237);  // start
+            walk_.Answer(scene);  // start
           } else if (seen && !galleryOpened_) {
             galleryOpened_ = true;
-            host_.Move(320, 315);
-            host_.Click(320, 315);  // the gallery
+            walk_.Click(seen::kGalleryButton);
           } else {
             return Missing();
           }
           break;
         }
-        case scOrderChoice:
-          host_.Move(395, 256);
-          Take("order");
-          host_.Click(395, 256);  // the player moves first
-          break;
-        case scHeroineChoice: {
-          const int x = stories_ == 0 ? 215 : 425;  // the first sister, then the second
-          host_.Move(x, 225);
-          Take("heroine");
-          host_.Click(x, 225);
+        case Scene::HeroineChoice:
+          walk_.choices.heroine = stories_ == 0 ? 0 : 1;  // the first sister, then the second
+          walk_.choices.colour = 1;
+          walk_.Answer(scene);
           ++stories_;
           break;
-        }
-        case scStory:
+        case Scene::Story:
           if (++pages_ == kStoryPage) Take("story");
           if (AtTheLastPage()) Take("closing");
-          host_.Click(580, 445);  // the page button
+          walk_.Answer(scene);
           break;
-        case scPicture:
+        case Scene::Picture:
           WatchPicture();
           break;
-        case scMatchSetup:
-          if (form_.PieceColour == 0) {
-            host_.Move(CellX(3), CellY(4));
-            Take("setup");
-            host_.Click(CellX(3), CellY(4));  // the first colour
-          } else {
-            host_.Click(CellX(6), CellY(6));  // one of the two cards of the turn-order draw
-          }
+        case Scene::OrderChoice:
+        case Scene::MatchSetup:
+          walk_.Answer(scene);
           break;
-        case scMatch:
+        case Scene::Match:
           PlayMatch();
           break;
-        case scEnding:
+        case Scene::Ending:
           Take("ending");
-          host_.Click(320, 240);
+          walk_.Answer(scene);
           break;
-        case scGallery:
+        case Scene::Gallery:
           Take("gallery");
           return Missing();  // the gallery is the last scene of the run
         default:
@@ -153,7 +148,7 @@ class Player {
     const int start = form_.ScrollY;
     while (form_.CG_Timer.Enabled() && form_.ScrollY > start / 2 && host_.messages.empty()) host_.Advance(10);
     Take("picture");
-    host_.Click(320, 240);
+    walk_.Answer(Scene::Picture);
   }
 
   // The first match is played for a few moves (the first legal cell each time, so the
@@ -164,8 +159,7 @@ class Player {
         for (int x = 1; x <= 8; ++x)
           if (form_.Rv.Marks[x][y] == 1) {
             ++moves_;
-            host_.Move(CellX(x), CellY(y));
-            host_.Click(CellX(x), CellY(y));
+            walk_.Click(seen::CellCentre(x, y));
             return;
           }
     }
@@ -205,6 +199,7 @@ class Player {
 
   plat::SimHost host_;
   TForm1 form_{host_};
+  drive::Driver walk_{host_, form_};
   std::set<std::string> wanted_;
   std::set<std::string> taken_;
   std::string error_;

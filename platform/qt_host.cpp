@@ -403,8 +403,6 @@ void ScaleInto(const Bitmap& pic, const QRect& src, QPoint to, int n, QImage& ds
   }
 }
 
-namespace {
-
 QRect ToQRect(const Rect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
 // Moves the pixels of `area` (clipped to the image) by (dx, dy), as Bitmap::Scroll does.

@@ -17,10 +17,10 @@
 
 namespace {
 
-fixture::PackRecipe FivePages() {
+fixture::PackRecipe SevenPages() {
   fixture::PackRecipe recipe;
   recipe.script = "*rinoha_0\r\n<B>\r\n0\r\n";
-  for (int i = 1; i <= 5; ++i) recipe.script += "page " + std::to_string(i) + "\r\n<CG2>\r\n";
+  for (int i = 1; i <= 7; ++i) recipe.script += "page " + std::to_string(i) + "\r\n<CG2>\r\n";
   recipe.script += "last\r\n<GAME>\r\n";
   return recipe;
 }
@@ -29,7 +29,7 @@ using fixture::WaitFor;
 
 class QtKeysTest : public ::testing::Test {
  protected:
-  fixture::QtGame game_{FivePages()};
+  fixture::QtGame game_{SevenPages()};
   plat::QtHost* const host_ = game_.host.get();
   TForm1& F() { return *game_.form; }
   QWidget* View() { return host_->ScreenView(); }

@@ -317,8 +317,21 @@ TEST_F(ReaderTest, HidingShowsTheSceneAndAnyInputBringsThePageBackExactly) {
     }
   }
   EXPECT_TRUE(H().sounds.empty());
-  g.NextPage();
-  EXPECT_EQ(F().State.ScriptCursor, 9) << "the page button works again";
+
+  // With auto mode on: the page waits while hidden, comes back with its tab, and gets
+  // its whole pause again ("b1" "end": 1.5 s + 5 × 60 ms).
+  H().Tap(Key::A);
+  const QImage withTab = Screen();
+  H().Advance(1000);
+  H().Tap(Key::H);
+  H().Advance(10000);
+  EXPECT_EQ(F().State.ScriptCursor, 8);
+  H().Wheel(1);
+  EXPECT_EQ(Differ(withTab), 0) << "the page and its AUTO tab, pixel for pixel";
+  H().Advance(1799);
+  EXPECT_EQ(F().State.ScriptCursor, 8);
+  H().Advance(1);
+  EXPECT_EQ(F().State.ScriptCursor, 9) << "auto turns it after the whole pause";
 }
 
 TEST_F(ReaderTest, TheRightButtonHidesAndNeverSkips) {

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "app/keep.h"
 #include "gfx/pack_layout.h"
 #include "platform/bitmap.h"
 #include "platform/host.h"
@@ -284,9 +285,15 @@ class TForm1 {
   // before every draw, so each run plays differently.
   ClockSeededRandom Random{[this] { return host.TimeOfDayMs(); }};
 
-  // ---- what has been read, for the running program only: the script lines that began a
-  // page or held a picture tag when they were shown. Line numbers stay the same when a
-  // route is read again from the title; reading the script anew forgets them.
+  // ---- what is kept between runs: the settings, the pages read and the pictures seen.
+  // Without Kept.Open (a fresh run, and the tests) nothing is read or written.
+  keep::Store Kept;
+  void ApplyKept();
+
+  // ---- what has been read: the script lines that began a page or held a picture tag
+  // when they were shown, in this run and, for the same script text, in earlier runs.
+  // Line numbers stay the same when a route is read again from the title; reading another
+  // script forgets them.
   std::set<uint16_t> ReadLines;
   bool SkipCtrlHeld = false;   // Ctrl held
   bool SkipRightHeld = false;  // the right mouse button held

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/form.h"
+#include "app/keep.h"
 #include "app/screens.h"
 #include "platform/qt_host.h"
 #include "platform/text.h"
@@ -40,8 +41,9 @@ std::string Absolute(const std::string& base, const std::string& path) {
 }
 
 void PrintHelp() {
+  const keep::Places kept = keep::StandardPlaces();
   std::printf(
-      "Usage: towareze [--data DIR]\n"
+      "Usage: towareze [--data DIR] [--fresh]\n"
       "       towareze [--data DIR] --screens OUTDIR [--scenes NAME,...]\n"
       "\n"
       "Towareze (trial edition): a story game with Reversi matches.\n"
@@ -50,13 +52,23 @@ void PrintHelp() {
       "installed data folder (" TOWAREZE_DATA_FROM_BIN " from the program's folder).\n"
       "\n"
       "  --data DIR        change into DIR before starting (the folder holding data/ and wav/)\n"
+      "  --fresh           start as a first run: read nothing kept and keep nothing\n"
       "  --screens OUTDIR  without a window, play the game on a virtual clock with a scripted\n"
       "                    player and save each scene's screen as OUTDIR/NAME.png, then exit\n"
       "  --scenes LIST     with --screens, only these scenes (comma-separated) of:\n"
       "                    %s\n"
       "  --help            show this help and exit\n"
-      "  --version         show the version and exit\n",
-      SceneList().c_str());
+      "  --version         show the version and exit\n"
+      "\n"
+      "Kept between runs, and saved as they change (delete the files, or use --fresh,\n"
+      "to start as a first run):\n"
+      "  settings (効果音)  %s/%s\n"
+      "  pages read        %s/%s (per scenario text, for skipping)\n"
+      "  pictures seen     %s/%s (for the gallery)\n"
+      "The folders follow XDG_CONFIG_HOME and XDG_DATA_HOME.\n",
+      SceneList().c_str(), qUtf8Printable(kept.configDir), keep::Store::kSettingsFile,
+      qUtf8Printable(kept.dataDir), keep::Store::kReadFile, qUtf8Printable(kept.dataDir),
+      keep::Store::kGalleryFile);
 }
 
 bool HasPack(const std::string& dir) {
@@ -84,6 +96,7 @@ void FindDataFolder() {
 
 int main(int argc, char** argv) {
   bool dataGiven = false;
+  bool fresh = false;  // --fresh: a first run that keeps nothing
   // --data and the data search change the working directory; the screens' folder is
   // taken relative to where the program was started.
   char cwd[PATH_MAX];
@@ -110,6 +123,10 @@ int main(int argc, char** argv) {
         return 2;
       }
       dataGiven = true;
+      continue;
+    }
+    if (!std::strcmp(argv[i], "--fresh")) {
+      fresh = true;
       continue;
     }
     if (!std::strcmp(argv[i], "--screens") || !std::strcmp(argv[i], "--scenes")) {
@@ -161,6 +178,7 @@ int main(int argc, char** argv) {
 
   plat::QtHost host(title);
   TForm1 form(host);
+  if (!fresh) form.Kept.Open(keep::StandardPlaces());
   form.Create();
   host.Show();
   return app.exec();

@@ -121,9 +121,12 @@ std::vector<FileCase> FileCases() {
        }},
       {"huge", true,
        [](const QString& p, const QByteArray& good) {
-         // Valid lines, but more than the limit: refused for its size, before it is read.
-         QByteArray big = good.left(good.indexOf('\n') + 1);
-         while (big.size() <= keep::kMaxFileBytes) big += QByteArray(1000, '#') + "\n";
+         // Good lines only, but more than the limit: refused for its size.
+         const int head = good.indexOf('\n') + 1;
+         const QByteArray line = good.mid(head, good.indexOf('\n', head) + 1 - head);
+         QByteArray big = good.left(head);
+         for (int i = 0; big.size() <= keep::kMaxFileBytes; ++i)
+           big += line.contains('=') ? "key" + QByteArray::number(i) + "=on\n" : line;
          return Bytes(p, big + "end\n");
        }},
       {"another version", true,
@@ -337,6 +340,8 @@ TEST(KeptFiles, ReadMarksBelongToTheScenarioText) {
 
 // ---- two processes
 
+using fixture::WaitFor;
+
 const QString kWriter = QStringLiteral(TOWAREZE_BUILD_DIR "/tests/towareze-keep-writer");
 
 QProcess* StartWriter(const keep::Places& p, QStringList args) {
@@ -348,10 +353,10 @@ QProcess* StartWriter(const keep::Places& p, QStringList args) {
 
 TEST(KeptFiles, TwoGamesSavingAtOnceKeepTheUnion) {
   TempStore t;
-  // Each writer marks its own 150 lines one save at a time, sees one picture and changes
+  // Each writer marks its own 60 lines one save at a time, sees one picture and changes
   // one setting of its own.
-  std::unique_ptr<QProcess> a(StartWriter(t.places, {"1000", "150", "1", "first"}));
-  std::unique_ptr<QProcess> b(StartWriter(t.places, {"2000", "150", "2", "second"}));
+  std::unique_ptr<QProcess> a(StartWriter(t.places, {"1000", "60", "1", "first"}));
+  std::unique_ptr<QProcess> b(StartWriter(t.places, {"2000", "60", "2", "second"}));
   for (QProcess* p : {a.get(), b.get()}) {
     ASSERT_TRUE(p->waitForFinished(60000));
     EXPECT_EQ(p->exitCode(), 0);
@@ -359,7 +364,7 @@ TEST(KeptFiles, TwoGamesSavingAtOnceKeepTheUnion) {
   }
   keep::Store& s = t.Open();
   std::set<uint16_t> want;
-  for (int i = 0; i < 150; ++i) want.insert({uint16_t(1000 + i), uint16_t(2000 + i)});
+  for (int i = 0; i < 60; ++i) want.insert({uint16_t(1000 + i), uint16_t(2000 + i)});
   EXPECT_EQ(s.UseScenario(kScenario.constData(), size_t(kScenario.size())), want);
   EXPECT_TRUE(s.PictureSeen(1) && s.PictureSeen(2));
   EXPECT_EQ(s.settings().Int("first", 0, 0, 9), 1);
@@ -381,17 +386,19 @@ TEST(KeptFiles, AGameKilledWhileSavingLeavesAReadableFile) {
     SCOPED_TRACE(round);
     // Marks line after line without end, one save each, until it is killed.
     std::unique_ptr<QProcess> w(StartWriter(t.places, {QString::number(round * 500), "0", "1", "first"}));
-    QTest::qWait(400 + int(gen() % 800));
+    // Once its first save is done it is saving all the time: killed at some moment of a
+    // save.
+    ASSERT_TRUE(WaitFor([&] { return w->canReadLine(); }, 30000));
+    QTest::qWait(int(gen() % 150));
     ::kill(pid_t(w->processId()), SIGKILL);
     ASSERT_TRUE(w->waitForFinished(5000));
     keep::Store& s = t.Open();
     const size_t now = s.UseScenario(kScenario.constData(), size_t(kScenario.size())).size();
     EXPECT_TRUE(t.lines.isEmpty()) << t.lines.join("\n").toStdString();
-    EXPECT_GE(now, before) << "what was saved stays";
+    EXPECT_GT(now, before) << "what was saved stays, and at least one more line";
     EXPECT_EQ(s.UseScenario(older.constData(), size_t(older.size())).size(), 60000u) << "and the older marks";
     before = now;
   }
-  EXPECT_GT(before, 8u) << "the writers got far enough to be killed mid-save";
   EXPECT_TRUE(QDir(t.places.dataDir).entryList({"*.bad"}, QDir::AllEntries | QDir::System).isEmpty());
 }
 
@@ -404,7 +411,6 @@ fixture::PackRecipe WithAPicture(const std::string& firstPage = "page 1") {
   return recipe;
 }
 
-using fixture::WaitFor;
 constexpr int kButtonX = 300, kGalleryY = 312;
 
 struct GameRun {

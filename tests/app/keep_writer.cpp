@@ -2,7 +2,8 @@
 // saving: marks script lines read one save at a time, sees a picture and changes a
 // setting, in the folders given, under the same scenario text as keep_test.cpp.
 // Usage: towareze-keep-writer CONFIG_DIR DATA_DIR FIRST COUNT PICTURE SETTING
-// COUNT 0 marks on (FIRST, FIRST+1, ...) until the process is killed.
+// COUNT 0 marks on (FIRST, FIRST+1, ...) until the process is killed. Each line saved is
+// printed once its save is done.
 #include <QCoreApplication>
 #include <QString>
 #include <cstdio>
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
   store.settings().SetInt(QString::fromLocal8Bit(argv[6]), 1);
   store.MarkPictureSeen(QString::fromLocal8Bit(argv[5]).toInt());
   const int first = QString::fromLocal8Bit(argv[3]).toInt(), count = QString::fromLocal8Bit(argv[4]).toInt();
-  for (int i = 0; count == 0 || i < count; ++i) store.MarkRead(static_cast<uint16_t>(first + i));
+  for (int i = 0; count == 0 || i < count; ++i) {
+    store.MarkRead(static_cast<uint16_t>(first + i));
+    std::printf("%d\n", first + i);  // saved
+    std::fflush(stdout);
+  }
   return 0;
 }

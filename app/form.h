@@ -3,7 +3,8 @@
 // methods in its own files:
 //   app/    form.cpp (creation, close, menu commands), scene.cpp (scene controller),
 //           pointer.cpp (pointer input, hit areas, button looks), keys.cpp (page keys,
-//           the wheel and skipping pages already read)
+//           the wheel and skipping pages already read), keep.cpp (what is kept
+//           between runs: settings, pages read, pictures seen)
 //   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
 //           panels), text_style.cpp, sound.cpp
 //   story/  title.cpp (logo, heroine choice, ending)

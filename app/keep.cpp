@@ -71,8 +71,9 @@ ReadResult ReadKept(const QString& path, const QString& header) {
     r.why = QStringLiteral("cannot be read (%1)").arg(Errno());
     return r;
   }
+  // One byte more than the file had, to see a file that grows while it is read.
   QByteArray bytes;
-  bytes.resize(kMaxFileBytes + 1);
+  bytes.resize(static_cast<qsizetype>(st.st_size) + 1);
   qint64 got = 0;
   while (got < bytes.size()) {
     const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
@@ -86,8 +87,8 @@ ReadResult ReadKept(const QString& path, const QString& header) {
     got += n;
   }
   ::close(fd);
-  if (got > kMaxFileBytes) {
-    r.why = QStringLiteral("is larger than %1 bytes").arg(kMaxFileBytes);
+  if (got == bytes.size()) {
+    r.why = QStringLiteral("grew while it was read");
     return r;
   }
   bytes.truncate(static_cast<int>(got));

@@ -4,7 +4,8 @@
 //   app/    form.cpp (creation, close, menu commands), scene.cpp (scene controller),
 //           pointer.cpp (pointer input, hit areas, button looks), keys.cpp (page keys,
 //           the wheel and skipping pages already read), reader.cpp (looking back at
-//           earlier pages, turning pages by themselves, hiding the message window)
+//           earlier pages, turning pages by themselves, hiding the message window),
+//           keep.cpp (what is kept between runs: settings, pages read, pictures seen)
 //   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
 //           panels), text_style.cpp, sound.cpp
 //   story/  title.cpp (logo, heroine choice, ending)
@@ -19,6 +20,7 @@
 #include <set>
 #include <string>
 
+#include "app/keep.h"
 #include "gfx/pack_layout.h"
 #include "platform/bitmap.h"
 #include "platform/host.h"
@@ -171,6 +173,8 @@ class TForm1 {
   void HideWindow();
   void ShowWindowAgain();
   void SetAutoMode(bool on);
+  // The player's own choice of auto mode (the A key, the オート item): set and kept.
+  void ChooseAutoMode(bool on);
   void AutoPageShown(int chars);
   void AutoRestart();
   void Auto_TimerTimer();
@@ -335,9 +339,15 @@ class TForm1 {
   // before every draw, so each run plays differently.
   ClockSeededRandom Random{[this] { return host.TimeOfDayMs(); }};
 
-  // ---- what has been read, for the running program only: the script lines that began a
-  // page or held a picture tag when they were shown. Line numbers stay the same when a
-  // route is read again from the title; reading the script anew forgets them.
+  // ---- what is kept between runs: the settings, the pages read and the pictures seen.
+  // Without Kept.Open (a fresh run, and the tests) nothing is read or written.
+  keep::Store Kept;
+  void ApplyKept();
+
+  // ---- what has been read: the script lines that began a page or held a picture tag
+  // when they were shown, in this run and, for the same script text, in earlier runs.
+  // Line numbers stay the same when a route is read again from the title; reading another
+  // script forgets them.
   std::set<uint16_t> ReadLines;
   bool SkipCtrlHeld = false;   // Ctrl held
   bool Skipping = false;       // read pages turn by themselves

@@ -9,8 +9,9 @@
 // other screen these keys do nothing. A held key does not repeat, and one wheel event
 // turns one page however far the wheel went.
 //
-// Skipping. The game remembers, for this run only, the script line that began each page
-// it has shown and the line of each picture tag it has carried out. While Ctrl is held,
+// Skipping. The game remembers the script line that began each page it has shown and the
+// line of each picture tag it has carried out; they are kept between runs for the same
+// script text (app/keep.h). While Ctrl is held,
 // a page that had been read before turns by itself 80 ms after it was drawn, again as a
 // press and release on the page button; a picture met again is cut short the same way,
 // as a press cuts it short. The skip waits for the wipes between scenes. It stops at the
@@ -112,10 +113,14 @@ void TForm1::Skip_TimerTimer() {
 
 void TForm1::SkipPageShown(uint16_t firstLine) {
   PageWasRead = !ReadLines.insert(firstLine).second;
+  if (!PageWasRead) Kept.MarkRead(firstLine);
   if (Skipping) SkipContinue();
 }
 
-void TForm1::SkipPictureShown(uint16_t tagLine) { PictureWasRead = !ReadLines.insert(tagLine).second; }
+void TForm1::SkipPictureShown(uint16_t tagLine) {
+  PictureWasRead = !ReadLines.insert(tagLine).second;
+  if (!PictureWasRead) Kept.MarkRead(tagLine);
+}
 
 void TForm1::SkipSceneEnter() {
   HideSkipMark();  // the wipe starts from the screen without it

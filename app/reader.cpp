@@ -148,7 +148,7 @@ bool TForm1::ReaderKey(plat::Key key) {
       HideWindow();
       return true;
     case plat::Key::A:
-      if (ReaderReady()) SetAutoMode(!AutoMode);
+      if (ReaderReady()) ChooseAutoMode(!AutoMode);
       return true;
     default:
       return false;
@@ -249,7 +249,14 @@ void TForm1::ShowWindowAgain() {
 void TForm1::Auto_Btn1Click() {
   if (G_Timer.Enabled()) return;
   ShowWindowAgain();  // a click on the menu is a click: a hidden window comes back first
-  SetAutoMode(!AutoMode);
+  ChooseAutoMode(!AutoMode);
+}
+
+void TForm1::ChooseAutoMode(bool on) {
+  SetAutoMode(on);
+  // Kept as the player chose it; the mode's own stops (a match, the ending, looking
+  // back) leave the kept choice as it was.
+  Kept.settings().SetBool(QStringLiteral("auto-advance"), on);
 }
 
 void TForm1::SetAutoMode(bool on) {

@@ -103,4 +103,6 @@ void TForm1::LoadScript() {
   AssetPack->Seek(ofsScript);
   const size_t got = text.empty() ? 0 : AssetPack->Read(text.data(), text.size());
   ScriptLines->Assign(plat::SplitScriptText(text.data(), got));
+  // The pages read in earlier runs of this same script text.
+  ReadLines = Kept.UseScenario(text.data(), got);
 }

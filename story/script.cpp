@@ -96,6 +96,7 @@ void TForm1::RunTag(int tag) {
       SkipPictureShown(static_cast<uint16_t>(State.ScriptCursor - 1));  // the tag's line
       State.ScriptCursor = CursorAt(long(State.ScriptCursor) + 1);
       if (State.PictureSeen[n] == 0) State.PictureSeen[n] = 1;
+      Kept.MarkPictureSeen(n);
       State.Scene = scPicture;
       // A chapter that opens with a picture: the entry in progress wipes to it.
       if (entry) ShowPicture(State.PictureNo);

@@ -6,12 +6,13 @@
 const char* const kGameVersion = TOWAREZE_VERSION;  // the project version, from the build
 
 TForm1::TForm1(plat::Host& h)
-    : host(h), G_Timer(h, 500), CG_Timer(h, 40), Play_Timer(h, 500), Koma_Timer(h, 100), Skip_Timer(h, 80) {
+    : host(h), G_Timer(h, 500), CG_Timer(h, 40), Play_Timer(h, 500), Koma_Timer(h, 100), Skip_Timer(h, 80), Auto_Timer(h, 1500) {
   G_Timer.OnTimer = [this] { G_TimerTimer(); };
   Play_Timer.OnTimer = [this] { Play_TimerTimer(); };
   Koma_Timer.OnTimer = [this] { Koma_TimerTimer(); };
   CG_Timer.OnTimer = [this] { CG_TimerTimer(); };
   Skip_Timer.OnTimer = [this] { Skip_TimerTimer(); };
+  Auto_Timer.OnTimer = [this] { Auto_TimerTimer(); };
   G_Timer.OnStoppedByErrors = [this] { SceneChangeFailed(); };
   Play_Timer.OnTickFailed = [this] { TurnTickFailed(); };
   Koma_Timer.OnTickFailed = [this] { TurnTickFailed(); };
@@ -23,6 +24,7 @@ TForm1::TForm1(plat::Host& h)
   N1.Add(BGM_Btn1);
   BGM_Btn1.Add(ON1);
   BGM_Btn1.Add(OFF1);
+  N1.Add(Auto_Btn1);
   N1.Add(Lev_Btn1);
   for (plat::MenuItem* m : {&L_1, &L_2, &L_3, &L_4, &L_5}) Lev_Btn1.Add(*m);
   N1.Add(Jun_Btn);
@@ -51,6 +53,7 @@ TForm1::TForm1(plat::Host& h)
     m->OnClick = [this](plat::MenuItem& i) { Col_0Click(i); };
   for (plat::MenuItem* m : {&W_Btn1, &D_Btn1, &L_Btn1}) m->OnClick = [this](plat::MenuItem& i) { W_Btn1Click(i); };
   TEXT1.OnClick = [this](plat::MenuItem&) { TEXT1Click(); };
+  Auto_Btn1.OnClick = [this](plat::MenuItem&) { Auto_Btn1Click(); };
   About_Btn1.OnClick = [this](plat::MenuItem&) { About_Btn1Click(); };
 }
 
@@ -63,15 +66,13 @@ std::vector<plat::MenuItem*> TForm1::MenuBar() {
 void TForm1::Create() {
   host.SetScreen(&ImageBa);
   host.BindMenu(MenuBar());
+  // The reader sees a press first: it may step through the pages looked back at, bring
+  // a hidden window back, or hide it (the right and middle buttons).
   host.events.mouseDown = [this](plat::MouseButton b, int x, int y) {
-    if (b == plat::MouseButton::Right) SkipHold(false, true);
-    ImageBaMouseDown(b, x, y);
+    if (!ReaderPress(b)) ImageBaMouseDown(b, x, y);
   };
   host.events.mouseMove = [this](int x, int y) { ImageBaMouseMove(x, y); };
-  host.events.mouseUp = [this](plat::MouseButton b, int x, int y) {
-    if (b == plat::MouseButton::Right) SkipHold(false, false);
-    ImageBaMouseUp(b, x, y);
-  };
+  host.events.mouseUp = [this](plat::MouseButton b, int x, int y) { ImageBaMouseUp(b, x, y); };
   host.events.keyDown = [this](plat::Key k) { KeyDown(k); };
   host.events.keyUp = [this](plat::Key k) { KeyUp(k); };
   host.events.wheel = [this](int notches) { WheelTurned(notches); };
@@ -113,15 +114,33 @@ void TForm1::FormCreate() {
     return;
   }
   NewGame(0);
+  ApplyKept();
   OpenAssets();
   ScriptLines = std::make_unique<plat::StringList>();
   LoadScript();
   G_Timer.SetEnabled(true);
 }
 
+namespace {
+const QString kSoundEffects = QStringLiteral("sound-effects");
+}
+
+// After the reset at start-up: the pictures seen and the settings of earlier runs. The
+// read marks follow the script, in LoadScript.
+void TForm1::ApplyKept() {
+  for (int n = 1; n <= 2; ++n)
+    if (Kept.PictureSeen(n)) State.PictureSeen[n] = 1;
+  if (!Kept.settings().Bool(kSoundEffects, true)) {
+    ON1.SetChecked(false);
+    OFF1.SetChecked(true);
+    BGM_Btn1.SetCaption(QStringLiteral("効果音 OFF"));
+  }
+  if (Kept.settings().Bool(QStringLiteral("auto-advance"), false)) SetAutoMode(true);
+}
+
 void TForm1::FormClose() {
   // Stop every timer: the pack and pictures are released here, and no tick may follow.
-  for (plat::Timer* t : {&G_Timer, &CG_Timer, &Play_Timer, &Koma_Timer, &Skip_Timer})
+  for (plat::Timer* t : {&G_Timer, &CG_Timer, &Play_Timer, &Koma_Timer, &Skip_Timer, &Auto_Timer})
     if (t->Enabled()) t->SetEnabled(false);
   if (Tag != 0) return;
   AssetPack.reset();
@@ -169,6 +188,7 @@ void TForm1::ON1Click(plat::MenuItem& item) {
     ON1.SetChecked(false);
     BGM_Btn1.SetCaption(QStringLiteral("効果音 OFF"));
   }
+  Kept.settings().SetBool(kSoundEffects, ON1.Checked());
 }
 
 namespace {
@@ -228,6 +248,12 @@ void TForm1::About_Btn1Click() {
                                 "ふたりの妹と、盤をはさんで。\n\n"
                                 "制作: こもれび灯舎 (Komorebi Tosha)\n"
                                 "絵・シナリオ・効果音・プログラム: こもれび灯舎\n"
-                                "文字: IPAゴシック / Noto Sans CJK JP")
+                                "文字: IPAゴシック / Noto Sans CJK JP\n\n"
+                                "物語の画面で:\n"
+                                "ページを送る: ボタン / Enter / Space / → / ↓ / PageDown / ホイール下\n"
+                                "前のページを読み返す: ホイール上 / PageUp / ↑ / ← (Esc で戻る)\n"
+                                "既読スキップ: Ctrl を押している間\n"
+                                "オート: A または 設定 → オート\n"
+                                "ウィンドウを隠す: H / 右クリック / 中クリック")
                      .arg(QString::fromLatin1(kGameVersion)));
 }

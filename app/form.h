@@ -3,7 +3,9 @@
 // methods in its own files:
 //   app/    form.cpp (creation, close, menu commands), scene.cpp (scene controller),
 //           pointer.cpp (pointer input, hit areas, button looks), keys.cpp (page keys,
-//           the wheel and skipping pages already read)
+//           the wheel and skipping pages already read), reader.cpp (looking back at
+//           earlier pages, turning pages by themselves, hiding the message window),
+//           keep.cpp (what is kept between runs: settings, pages read, pictures seen)
 //   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
 //           panels), text_style.cpp, sound.cpp
 //   story/  title.cpp (logo, heroine choice, ending)
@@ -13,10 +15,12 @@
 #pragma once
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "app/keep.h"
 #include "gfx/pack_layout.h"
 #include "platform/bitmap.h"
 #include "platform/host.h"
@@ -112,6 +116,7 @@ class TForm1 {
   void Jun_1Click(plat::MenuItem& item);
   void Col_0Click(plat::MenuItem& item);
   void W_Btn1Click(plat::MenuItem& item);
+  void Auto_Btn1Click();
   void TEXT1Click();
   void About_Btn1Click();
 
@@ -141,7 +146,7 @@ class TForm1 {
   void KeyDown(plat::Key key);
   void KeyUp(plat::Key key);
   void WheelTurned(int notches);
-  void SkipHold(bool ctrl, bool held);
+  void SkipHold(bool held);
   void PressPageButton();
   void SkipContinue();
   void Skip_TimerTimer();
@@ -152,6 +157,32 @@ class TForm1 {
   void StopSkip();
   void DrawSkipMark();
   void HideSkipMark();
+
+  // ---- app/reader.cpp: looking back, pages that turn by themselves, the hidden window
+  // The kinds of mark in the tab on the message window's top edge.
+  enum : int { mkNone = 0, mkSkip = 1, mkAuto = 2, mkBack = 3 };
+  bool ReaderReady() const;
+  bool ReaderAway() const { return LookBack > 0 || WindowHidden; }
+  bool ReaderPress(plat::MouseButton button);
+  bool ReaderKey(plat::Key key);
+  bool ReaderWheel(int notches);
+  void LookFurther();
+  void LookNearer();
+  void LeaveLookBack();
+  void DrawLookBack();
+  void HideWindow();
+  void ShowWindowAgain();
+  void SetAutoMode(bool on);
+  // The player's own choice of auto mode (the A key, the オート item): set and kept.
+  void ChooseAutoMode(bool on);
+  void AutoPageShown(int chars);
+  void AutoRestart();
+  void Auto_TimerTimer();
+  void ReaderSceneEnter();
+  void ReaderSceneReady();
+  void ForgetPages();
+  void ShowMark(int kind, int number = 0);
+  void HideMark();
 
   // ---- gfx/pack.cpp: the asset pack and the drawing primitives
   void OpenAssets();
@@ -194,6 +225,10 @@ class TForm1 {
   static int TagIndex(const std::string& line);
   void RunTag(int tag);
   void ShowPage();
+  // Draws the page that begins at line `first`: its window (none on an "end" page), the
+  // page button and its lines. With `lines` 0 the page ends as the script says, else it
+  // has that many lines. Returns the lines drawn; `chars` gets the characters drawn.
+  int DrawPage(long first, int lines, int* chars = nullptr);
   void DrawMessageWindow();
 
   // ---- story/picture.cpp: pictures, scrolling and the gallery
@@ -236,6 +271,7 @@ class TForm1 {
   plat::Timer Play_Timer;
   plat::Timer Koma_Timer;
   plat::Timer Skip_Timer;  // the pause before a page already read turns by itself
+  plat::Timer Auto_Timer;  // the pause before a page turns by itself in auto mode
 
   // The menu tree (captions, tags and checks as designed; FormCreate hides some).
   plat::MenuItem Game_Btn1{QStringLiteral("GAME")};
@@ -249,6 +285,7 @@ class TForm1 {
   plat::MenuItem BGM_Btn1{QStringLiteral("効果音 ON")};
   plat::MenuItem ON1{QStringLiteral("ON"), 1};
   plat::MenuItem OFF1{QStringLiteral("OFF"), 2};
+  plat::MenuItem Auto_Btn1{QStringLiteral("オート")};  // checked: pages turn by themselves
   plat::MenuItem Lev_Btn1{QStringLiteral("レベル 普通")};
   plat::MenuItem L_1{QStringLiteral("楽"), 1};
   plat::MenuItem L_2{QStringLiteral("簡単"), 2};
@@ -302,17 +339,41 @@ class TForm1 {
   // before every draw, so each run plays differently.
   ClockSeededRandom Random{[this] { return host.TimeOfDayMs(); }};
 
-  // ---- what has been read, for the running program only: the script lines that began a
-  // page or held a picture tag when they were shown. Line numbers stay the same when a
-  // route is read again from the title; reading the script anew forgets them.
+  // ---- what is kept between runs: the settings, the pages read and the pictures seen.
+  // Without Kept.Open (a fresh run, and the tests) nothing is read or written.
+  keep::Store Kept;
+  void ApplyKept();
+
+  // ---- what has been read: the script lines that began a page or held a picture tag
+  // when they were shown, in this run and, for the same script text, in earlier runs.
+  // Line numbers stay the same when a route is read again from the title; reading another
+  // script forgets them.
   std::set<uint16_t> ReadLines;
   bool SkipCtrlHeld = false;   // Ctrl held
-  bool SkipRightHeld = false;  // the right mouse button held
   bool Skipping = false;       // read pages turn by themselves
   bool PageWasRead = false;    // the page on the screen had been read before
   bool PictureWasRead = false; // the picture being shown had been seen from its tag before
-  bool SkipMarkShown = false;
-  plat::Bitmap SkipMarkUnder;  // the screen under the skip mark
+
+  // ---- the reader's comforts (app/reader.cpp)
+  // Every page shown since 最初から, oldest first, as the script lines it was drawn from:
+  // its first line and how many lines it has. Redrawn from these, a page looks as it
+  // did. The oldest pages go once there are kPageLogSize.
+  struct TPageRecord {
+    uint16_t First;
+    uint8_t Lines;
+  };
+  static constexpr size_t kPageLogSize = 1000;
+  std::deque<TPageRecord> PageLog;
+  int LookBack = 0;            // 0: the live page; n: looking at the page n before it
+  bool WindowHidden = false;   // the message window is hidden, the scene shows whole
+  plat::Bitmap LivePage;       // the live page's screen while looking back or hidden
+  plat::FontSettings LiveFont; // the screen's text settings of the live page
+  plat::BrushSettings LiveBrush;
+  bool AutoMode = false;       // pages turn by themselves after a pause (the オート item)
+  int AutoChars = -1;          // characters on the live page, for the pause; -1: no page
+  int MarkShown = mkNone;      // the mark in the tab on the message window's edge
+  plat::Rect MarkRect;
+  plat::Bitmap MarkUnder;      // the screen under the mark's tab
 
   // ---- assets: made by OpenAssets and LoadScript, released at close
   std::unique_ptr<plat::ReadStream> AssetPack;

@@ -1,23 +1,26 @@
 // Page keys, the wheel, and skipping pages already read.
 //
-// On a story page, Enter, Space, the Right arrow and the wheel turned towards the player
-// are a press and a release on the page button: the pointer handlers themselves run, so
-// the click sound, the pressed look and the guards are the page button's own, and nothing
-// happens while a wipe, a picture, a computer turn or an animation runs. No other key does
-// anything, and on any other screen these keys do nothing either. A held key does not
-// repeat, and one wheel event turns one page however far the wheel went.
+// On a story page, Enter, Space, the Right and Down arrows, PageDown and the wheel turned
+// towards the player are a press and a release on the page button: the pointer handlers
+// themselves run, so the click sound, the pressed look and the guards are the page
+// button's own, and nothing happens while a wipe, a picture, a computer turn or an
+// animation runs. The keys that look back, hide the window or switch auto mode are the
+// reader's (app/reader.cpp), which sees every key, click and wheel turn first. On any
+// other screen these keys do nothing. A held key does not repeat, and one wheel event
+// turns one page however far the wheel went.
 //
-// Skipping. The game remembers, for this run only, the script line that began each page
-// it has shown and the line of each picture tag it has carried out. While Ctrl or the
-// right mouse button is held, a page that had been read before turns by itself 80 ms
-// after it was drawn, again as a press and release on the page button; a picture met
-// again is cut short the same way, as a press cuts it short. The skip waits for the wipes
-// between scenes. It stops at the first page or picture that had not been read, when a
-// match is set up or the story ends, and when Ctrl and the button are both let go; once
-// stopped it starts again only when Ctrl or the button is pressed anew. Holding either on
-// another screen (the title, the heroine choice) readies the skip for the story that
-// follows. While pages turn by themselves a small mark shows in the message window's
-// top-left corner, beside the text; it goes when the skip stops.
+// Skipping. The game remembers the script line that began each page it has shown and the
+// line of each picture tag it has carried out; they are kept between runs for the same
+// script text (app/keep.h). While Ctrl is held,
+// a page that had been read before turns by itself 80 ms after it was drawn, again as a
+// press and release on the page button; a picture met again is cut short the same way,
+// as a press cuts it short. The skip waits for the wipes between scenes. It stops at the
+// first page or picture that had not been read, when a match is set up or the story
+// ends, when the reader looks back or hides the window, and when Ctrl is let go; once
+// stopped it starts again only when Ctrl is pressed anew. Holding Ctrl on another screen
+// (the title, the heroine choice) readies the skip for the story that follows. While
+// pages turn by themselves the tab on the message window's top edge says "SKIP"; it goes
+// when the skip stops.
 #include <algorithm>
 
 #include "app/form.h"
@@ -28,31 +31,32 @@ namespace {
 constexpr int kPageX = 560, kPageY = 445;
 constexpr int kPictureX = 320, kPictureY = 240;
 
-// The skip mark: two arrowheads like the page button's, in the game's warm coral, in the
-// message window's left margin (text starts at x 45) at the height of the first line.
-const plat::Rect kMark{29, 386, 41, 393};
-constexpr uint32_t kMarkColour = 0xF0866B;
-
 }  // namespace
 
 void TForm1::KeyDown(plat::Key key) {
+  // A hold of Ctrl is always recorded, so that its let-go matches it; it starts the
+  // skip only on the live page.
+  if (key == plat::Key::Control) SkipHold(true);
+  if (ReaderKey(key)) return;
   switch (key) {
-    case plat::Key::Control:
-      SkipHold(true, true);
-      break;
     case plat::Key::Enter:
     case plat::Key::Space:
     case plat::Key::Right:
+    case plat::Key::Down:
+    case plat::Key::PageDown:
       PressPageButton();
+      break;
+    default:
       break;
   }
 }
 
 void TForm1::KeyUp(plat::Key key) {
-  if (key == plat::Key::Control) SkipHold(true, false);
+  if (key == plat::Key::Control) SkipHold(false);
 }
 
 void TForm1::WheelTurned(int notches) {
+  if (ReaderWheel(notches)) return;
   if (notches > 0) PressPageButton();
 }
 
@@ -63,14 +67,14 @@ void TForm1::PressPageButton() {
   ImageBaMouseUp(plat::MouseButton::Left, kPageX, kPageY);
 }
 
-void TForm1::SkipHold(bool ctrl, bool held) {
-  const bool before = SkipCtrlHeld || SkipRightHeld;
-  (ctrl ? SkipCtrlHeld : SkipRightHeld) = held;
-  const bool now = SkipCtrlHeld || SkipRightHeld;
-  if (now && !before) {
+void TForm1::SkipHold(bool held) {
+  const bool before = SkipCtrlHeld;
+  SkipCtrlHeld = held;
+  if (held && !before) {
+    if (ReaderAway()) return;  // looking back or the window hidden: nothing turns
     Skipping = true;
     SkipContinue();
-  } else if (!now && before) {
+  } else if (!held && before) {
     StopSkip();
   }
 }
@@ -93,7 +97,7 @@ void TForm1::SkipContinue() {
 
 void TForm1::Skip_TimerTimer() {
   Skip_Timer.SetEnabled(false);
-  if (!Skipping || G_Timer.Enabled() || Play_Timer.Enabled() || Koma_Timer.Enabled()) return;
+  if (!Skipping || ReaderAway() || G_Timer.Enabled() || Play_Timer.Enabled() || Koma_Timer.Enabled()) return;
   if (State.Scene == scStory && PageWasRead) {
     try {
       PressPageButton();
@@ -109,17 +113,23 @@ void TForm1::Skip_TimerTimer() {
 
 void TForm1::SkipPageShown(uint16_t firstLine) {
   PageWasRead = !ReadLines.insert(firstLine).second;
+  if (!PageWasRead) Kept.MarkRead(firstLine);
   if (Skipping) SkipContinue();
 }
 
-void TForm1::SkipPictureShown(uint16_t tagLine) { PictureWasRead = !ReadLines.insert(tagLine).second; }
+void TForm1::SkipPictureShown(uint16_t tagLine) {
+  PictureWasRead = !ReadLines.insert(tagLine).second;
+  if (!PictureWasRead) Kept.MarkRead(tagLine);
+}
 
 void TForm1::SkipSceneEnter() {
   HideSkipMark();  // the wipe starts from the screen without it
   PageWasRead = false;
+  ReaderSceneEnter();
 }
 
 void TForm1::SkipSceneReady() {
+  ReaderSceneReady();
   // Another entry already follows (a tag met by the story's first page): wait for it.
   if (!Skipping || G_Timer.Enabled()) return;
   switch (State.Scene) {
@@ -140,30 +150,18 @@ void TForm1::SkipSceneReady() {
 }
 
 void TForm1::StopSkip() {
+  const bool wasSkipping = Skipping;
   Skipping = false;
   if (Skip_Timer.Enabled()) Skip_Timer.SetEnabled(false);
-  HideSkipMark();
+  if (MarkShown == mkSkip) {
+    HideMark();
+    // Auto mode goes on with the page on the screen: its tab says so again.
+    if (wasSkipping && AutoMode && Auto_Timer.Enabled()) ShowMark(mkAuto);
+  }
 }
 
-void TForm1::DrawSkipMark() {
-  if (SkipMarkShown) return;
-  const int w = kMark.Width(), h = kMark.Height();
-  const plat::Rect all{0, 0, w, h};
-  SkipMarkUnder = plat::Bitmap(w, h);
-  SkipMarkUnder.CopyRect(all, ImageBa, kMark);
-  plat::Bitmap mark(w, h);
-  mark.CopyRect(all, SkipMarkUnder, all);
-  // Each arrowhead is 4 pixels wide and 7 high, its point to the right.
-  for (int head = 0; head < 2; ++head)
-    for (int row = 0; row < h; ++row)
-      for (int col = 0; col <= std::min(row, h - 1 - row); ++col) mark.SetPixel(1 + 6 * head + col, row, kMarkColour);
-  ImageBa.CopyRect(kMark, mark, all);
-  SkipMarkShown = true;
-}
+void TForm1::DrawSkipMark() { ShowMark(mkSkip); }
 
 void TForm1::HideSkipMark() {
-  if (!SkipMarkShown) return;
-  const int w = kMark.Width(), h = kMark.Height();
-  ImageBa.CopyRect(kMark, SkipMarkUnder, plat::Rect{0, 0, w, h});
-  SkipMarkShown = false;
+  if (MarkShown == mkSkip || MarkShown == mkAuto) HideMark();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/form.h"
+#include "app/keep.h"
 #include "platform/qt_host.h"
 #include "platform/text.h"
 
@@ -41,6 +42,7 @@ std::string Absolute(const std::string& base, const std::string& path) {
 struct Settings {
   std::string startDir;    // where the program was started; the screens' folder is relative to it
   bool dataGiven = false;  // --data changed the working directory
+  bool fresh = false;      // --fresh: a first run that keeps nothing
   std::string screensDir;
   std::string scenes;  // --scenes as given: towareze-screens reads the list
 };
@@ -67,6 +69,11 @@ const std::vector<Option>& Options() {
            return 2;
          }
          s.dataGiven = true;
+         return -1;
+       }},
+      {"--fresh", nullptr, nullptr, "start as a first run: read nothing kept and keep nothing",
+       [](Settings& s, const std::string&) {
+         s.fresh = true;
          return -1;
        }},
       {"--screens", nullptr, "OUTDIR",
@@ -110,8 +117,9 @@ const std::map<std::string, bool>& QtOptions() {
 }
 
 void PrintHelp() {
+  const keep::Places kept = keep::StandardPlaces();
   std::printf(
-      "Usage: towareze [--data DIR]\n"
+      "Usage: towareze [--data DIR] [--fresh]\n"
       "       towareze [--data DIR] --screens OUTDIR [--scenes NAME,...]\n"
       "\n"
       "Towareze (trial edition): a story game with Reversi matches.\n"
@@ -132,7 +140,16 @@ void PrintHelp() {
   std::printf(
       "\n"
       "Qt's own options (-platform NAME, -style NAME, ...) are passed on to Qt. Any other\n"
-      "option or argument is an error.\n");
+      "option or argument is an error.\n"
+      "\n"
+      "Kept between runs, and saved as they change (delete the files, or use --fresh,\n"
+      "to start as a first run):\n"
+      "  settings          %s/%s (効果音, オート, the window's zoom and full screen)\n"
+      "  pages read        %s/%s (per scenario text, for skipping)\n"
+      "  pictures seen     %s/%s (for the gallery)\n"
+      "The folders follow XDG_CONFIG_HOME and XDG_DATA_HOME.\n",
+      qUtf8Printable(kept.configDir), keep::Store::kSettingsFile, qUtf8Printable(kept.dataDir),
+      keep::Store::kReadFile, qUtf8Printable(kept.dataDir), keep::Store::kGalleryFile);
 }
 
 // Reads the command line in order, running each option as it comes. Returns -1 to go
@@ -235,8 +252,18 @@ int main(int argc, char** argv) {
 
   plat::QtHost host(title);
   TForm1 form(host);
+  if (!settings.fresh) form.Kept.Open(keep::StandardPlaces());
   form.Create();
   host.AddWindowItems(form.N1);  // 設定: the window's size and full screen
+  // The window's zoom and full screen as the player left them; kept when the player
+  // changes them. A zoom that no longer fits the screen is brought within it.
+  keep::Settings& kept = form.Kept.settings();
+  if (const int zoom = kept.Int(QStringLiteral("window-zoom"), 0, 0, 64); zoom > 0) host.SetZoom(zoom);
+  if (kept.Bool(QStringLiteral("full-screen"), false)) host.SetFullScreen(true);
+  host.viewChanged = [&] {
+    kept.SetInt(QStringLiteral("window-zoom"), host.Zoom());
+    kept.SetBool(QStringLiteral("full-screen"), host.FullScreen());
+  };
   host.Show();
   return app.exec();
 }

@@ -24,7 +24,7 @@ class Timer;
 enum class Cursor { Default, HandPoint };
 enum class MouseButton { Left, Right, Middle };
 // The keys the game listens to; the hosts report no other key.
-enum class Key { Enter, Space, Right, Control };
+enum class Key { Enter, Space, Right, Control, Left, Up, Down, PageUp, PageDown, Escape, H, A };
 // The kinds of input event, each with its own repeat rule at the boundary.
 enum class InputEvent { Press = 0, Move = 1, Release = 2, Wheel = 3, KeyDown = 4, KeyUp = 5 };
 

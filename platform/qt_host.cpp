@@ -578,6 +578,30 @@ bool QtHost::OnKey(bool down, int qtKey, bool autoRepeat) {
     case Qt::Key_Control:
       k = Key::Control;
       break;
+    case Qt::Key_Left:
+      k = Key::Left;
+      break;
+    case Qt::Key_Up:
+      k = Key::Up;
+      break;
+    case Qt::Key_Down:
+      k = Key::Down;
+      break;
+    case Qt::Key_PageUp:
+      k = Key::PageUp;
+      break;
+    case Qt::Key_PageDown:
+      k = Key::PageDown;
+      break;
+    case Qt::Key_Escape:
+      k = Key::Escape;
+      break;
+    case Qt::Key_H:
+      k = Key::H;
+      break;
+    case Qt::Key_A:
+      k = Key::A;
+      break;
     default:
       return false;  // the game does nothing with any other key
   }

@@ -96,6 +96,7 @@ void TForm1::RunTag(int tag) {
       SkipPictureShown(static_cast<uint16_t>(State.ScriptCursor - 1));  // the tag's line
       State.ScriptCursor = CursorAt(long(State.ScriptCursor) + 1);
       if (State.PictureSeen[n] == 0) State.PictureSeen[n] = 1;
+      Kept.MarkPictureSeen(n);
       State.Scene = scPicture;
       // A chapter that opens with a picture: the entry in progress wipes to it.
       if (entry) ShowPicture(State.PictureNo);
@@ -128,12 +129,23 @@ void TForm1::ShowPage() {
     RunTag(tag);
     return;
   }
+  int chars = 0;
+  const int drawn = DrawPage(cursor, 0, &chars);
+  State.ScriptCursor = CursorAt(cursor + drawn);
+  // The page is kept for looking back; the oldest goes when the log is full.
+  PageLog.push_back(TPageRecord{static_cast<uint16_t>(cursor), static_cast<uint8_t>(drawn)});
+  if (PageLog.size() > kPageLogSize) PageLog.pop_front();
+  SkipPageShown(static_cast<uint16_t>(cursor));
+  AutoPageShown(chars);
+}
+
+int TForm1::DrawPage(long first, int lines, int* chars) {
   SetTextStyle(0);
   int x = 25;
   const int y = 380;
   DrawMessageWindow();
   // "end" as the page's second line: no window, larger boxed text further right.
-  if (ScriptLines->Get(cursor + 1) == "end") {
+  if (ScriptLines->Get(first + 1) == "end") {
     ImageBa.CopyRect(plat::Rect{25, 380, 615, 460}, *BackBuffer, plat::Rect{25, 380, 615, 460});
     SetTextStyle(6);
     x = 175;
@@ -142,12 +154,13 @@ void TForm1::ShowPage() {
   // Up to three lines; a page ends before a tag line, which the next click carries out.
   int drawn = 0;
   while (true) {
-    ImageBa.TextOut(x + 20, y + 10 + 20 * drawn, plat::FromShiftJisHead(ScriptLines->Get(cursor + drawn), kMaxVisibleChars));
+    const QString text = plat::FromShiftJisHead(ScriptLines->Get(first + drawn), kMaxVisibleChars);
+    ImageBa.TextOut(x + 20, y + 10 + 20 * drawn, text);
+    if (chars) *chars += text.size();
     ++drawn;
-    if (TagIndex(ScriptLines->Get(cursor + drawn)) > 0 || drawn == 3) break;
+    if (lines > 0 ? drawn >= lines : (TagIndex(ScriptLines->Get(first + drawn)) > 0 || drawn == 3)) break;
   }
-  State.ScriptCursor = CursorAt(cursor + drawn);
-  SkipPageShown(static_cast<uint16_t>(cursor));
+  return drawn;
 }
 
 void TForm1::DrawMessageWindow() {

@@ -1,5 +1,6 @@
-// Page keys, the wheel and skipping pages already read, on the virtual clock: first on a
-// small script of flat colours, then on the game's own story after a lost match.
+// Page keys, the wheel and skipping pages already read (Ctrl held), on the virtual clock:
+// first on a small script of flat colours, then on the game's own story after a lost
+// match.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -53,7 +54,9 @@ struct KeysTest : ::testing::Test {
     }
     return done();
   }
-  bool MarkShown() { return F().ImageBa.Pixel(31, 389) == 0xF0866B; }
+  // The tab on the message window's top-left corner says "SKIP": its "S" starts with
+  // the dots .#### (two pixels a dot, from x 31 at y 364) in coral.
+  bool MarkShown() { return F().ImageBa.Pixel(39, 364) == 0xF0866B && F().ImageBa.Pixel(31, 364) != 0xF0866B; }
 };
 
 TEST_F(KeysTest, PageKeysAndTheWheelAreAPressAndReleaseOnThePageButton) {
@@ -66,9 +69,11 @@ TEST_F(KeysTest, PageKeysAndTheWheelAreAPressAndReleaseOnThePageButton) {
       {"Enter", [](plat::SimHost& h) { h.Tap(Key::Enter); }, true},
       {"Space", [](plat::SimHost& h) { h.Tap(Key::Space); }, true},
       {"Right", [](plat::SimHost& h) { h.Tap(Key::Right); }, true},
+      {"Down", [](plat::SimHost& h) { h.Tap(Key::Down); }, true},
+      {"PageDown", [](plat::SimHost& h) { h.Tap(Key::PageDown); }, true},
       {"wheel down", [](plat::SimHost& h) { h.Wheel(1); }, true},
       {"wheel down far", [](plat::SimHost& h) { h.Wheel(3); }, true},  // still one page
-      {"wheel up", [](plat::SimHost& h) { h.Wheel(-1); }, false},
+      {"wheel up (nothing to look back at)", [](plat::SimHost& h) { h.Wheel(-1); }, false},
       {"Ctrl", [](plat::SimHost& h) { h.Tap(Key::Control); }, false},
   };
   for (const Case& c : cases) {
@@ -143,7 +148,6 @@ TEST_F(KeysTest, NothingIsSkippedOnAFirstReading) {
   H().sounds.clear();
   const QImage page = F().ImageBa.Image().copy();
   H().KeyDown(Key::Control);
-  H().Press(300, 200, plat::MouseButton::Right);
   H().Advance(2000);
   EXPECT_EQ(F().State.ScriptCursor, kPage2);
   EXPECT_TRUE(H().sounds.empty());
@@ -188,7 +192,7 @@ TEST_F(KeysTest, AnUnreadPageStopsTheSkipAndTakesTheMarkAway) {
   Begin();
   g.NextPage();  // pages 1 and 2 are read; page 3 is not
   Begin();
-  H().Press(300, 200, plat::MouseButton::Right);
+  H().KeyDown(Key::Control);
   ASSERT_TRUE(RunUntil([&] { return !F().Skipping; }, 10000));
   EXPECT_EQ(F().State.Scene, scStory);
   EXPECT_EQ(F().State.ScriptCursor, kPage3 + 1);
@@ -196,43 +200,23 @@ TEST_F(KeysTest, AnUnreadPageStopsTheSkipAndTakesTheMarkAway) {
   H().Advance(2000);
   EXPECT_EQ(F().State.ScriptCursor, kPage3 + 1);
   // A fresh hold does not skip an unread page either.
-  H().Release(300, 200, plat::MouseButton::Right);
-  H().Press(300, 200, plat::MouseButton::Right);
+  H().KeyUp(Key::Control);
+  H().KeyDown(Key::Control);
   H().Advance(500);
   EXPECT_EQ(F().State.ScriptCursor, kPage3 + 1);
 }
 
 TEST_F(KeysTest, LettingGoStopsOnTheNextPage) {
   ReadToTheMatch();
-  struct Case {
-    const char* name;
-    std::function<void(plat::SimHost&)> hold, letGo;
-  };
-  const Case cases[] = {
-      {"Ctrl", [](plat::SimHost& h) { h.KeyDown(Key::Control); }, [](plat::SimHost& h) { h.KeyUp(Key::Control); }},
-      {"right button", [](plat::SimHost& h) { h.Press(9, 9, plat::MouseButton::Right); },
-       [](plat::SimHost& h) { h.Release(9, 9, plat::MouseButton::Right); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Begin();
-    c.hold(H());
-    H().Advance(80);
-    ASSERT_EQ(F().State.ScriptCursor, kPage2 + 1);
-    c.letGo(H());
-    EXPECT_FALSE(F().Skipping);
-    g.ExpectPage({QStringLiteral("b1")});  // the mark is gone, the page as it was drawn
-    H().Advance(2000);
-    EXPECT_EQ(F().State.ScriptCursor, kPage2 + 1);
-  }
-  // Both held: letting go of one keeps the skip going.
   Begin();
   H().KeyDown(Key::Control);
-  H().Press(9, 9, plat::MouseButton::Right);
-  H().KeyUp(Key::Control);
   H().Advance(80);
+  ASSERT_EQ(F().State.ScriptCursor, kPage2 + 1);
+  H().KeyUp(Key::Control);
+  EXPECT_FALSE(F().Skipping);
+  g.ExpectPage({QStringLiteral("b1")});  // the mark is gone, the page as it was drawn
+  H().Advance(2000);
   EXPECT_EQ(F().State.ScriptCursor, kPage2 + 1);
-  EXPECT_TRUE(F().Skipping);
 }
 
 TEST_F(KeysTest, ReadingTheScriptAnewForgetsWhatWasRead) {

@@ -45,6 +45,7 @@ TEST_F(MenuTest, TheTreeAsCreated) {
       {&f.BGM_Btn1, &f.N1, "効果音 ON", 0, false, true, true},
       {&f.ON1, &f.BGM_Btn1, "ON", 1, true, true, true},
       {&f.OFF1, &f.BGM_Btn1, "OFF", 2, false, true, true},
+      {&f.Auto_Btn1, &f.N1, "オート", 0, false, true, true},
       {&f.Lev_Btn1, &f.N1, "レベル 普通", 0, false, false, true},
       {&f.L_1, &f.Lev_Btn1, "楽", 1, true, true, true},
       {&f.L_2, &f.Lev_Btn1, "簡単", 2, false, true, true},

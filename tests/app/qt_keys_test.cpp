@@ -1,6 +1,7 @@
 // Real keys and wheel turns on the real window (offscreen Qt): they turn story pages as
 // the page button does and change nothing on the title; Ctrl held on a second reading
-// turns the read pages by itself up to the first page not read.
+// turns the read pages by itself up to the first page not read; the wheel looks back, H
+// and the middle button hide the window, A turns pages by themselves.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -16,10 +17,10 @@
 
 namespace {
 
-fixture::PackRecipe FivePages() {
+fixture::PackRecipe SevenPages() {
   fixture::PackRecipe recipe;
   recipe.script = "*rinoha_0\r\n<B>\r\n0\r\n";
-  for (int i = 1; i <= 5; ++i) recipe.script += "page " + std::to_string(i) + "\r\n<CG2>\r\n";
+  for (int i = 1; i <= 7; ++i) recipe.script += "page " + std::to_string(i) + "\r\n<CG2>\r\n";
   recipe.script += "last\r\n<GAME>\r\n";
   return recipe;
 }
@@ -28,7 +29,7 @@ using fixture::WaitFor;
 
 class QtKeysTest : public ::testing::Test {
  protected:
-  fixture::QtGame game_{FivePages()};
+  fixture::QtGame game_{SevenPages()};
   plat::QtHost* const host_ = game_.host.get();
   TForm1& F() { return *game_.form; }
   QWidget* View() { return host_->ScreenView(); }
@@ -86,12 +87,52 @@ TEST_F(QtKeysTest, KeysAndTheWheelTurnPagesAndDoNothingOnTheTitle) {
   turns("Space", [&] { QTest::keyClick(View(), Qt::Key_Space); });
   turns("Right", [&] { QTest::keyClick(View(), Qt::Key_Right); });
   turns("wheel", [&] { Wheel(-120); });
+  turns("Down", [&] { QTest::keyClick(View(), Qt::Key_Down); });
+  turns("PageDown", [&] { QTest::keyClick(View(), Qt::Key_PageDown); });
   const QImage page = Shown();
-  for (Qt::Key k : {Qt::Key_Left, Qt::Key_Escape, Qt::Key_A, Qt::Key_Backspace}) QTest::keyClick(View(), k);
-  Wheel(120);
+  for (Qt::Key k : {Qt::Key_Backspace, Qt::Key_B, Qt::Key_Tab, Qt::Key_F1}) QTest::keyClick(View(), k);
   QTest::qWait(50);
   EXPECT_EQ(F().State.ScriptCursor, cursor);
-  EXPECT_TRUE(Shown() == page) << "no other key and no wheel turn away changes the page";
+  EXPECT_TRUE(Shown() == page) << "no other key changes the page";
+}
+
+TEST_F(QtKeysTest, LookingBackHidingTheWindowAndAutoInTheRealWindow) {
+  ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host_->Window()));
+  BeginStory();
+  const QImage first = Shown();
+  QTest::keyClick(View(), Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return Ready(); }, 5000));
+  const uint16_t cursor = F().State.ScriptCursor;
+  const QImage second = Shown();
+  // Looking back shows the first page as it was drawn, but for the tab above the window.
+  auto sameOutsideTab = [](const QImage& a, const QImage& b) {
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (!(x >= 25 && x < 140 && y >= 362 && y < 380) && a.pixel(x, y) != b.pixel(x, y)) return false;
+    return true;
+  };
+  Wheel(120);
+  QTest::qWait(50);
+  EXPECT_TRUE(sameOutsideTab(Shown(), first));
+  EXPECT_FALSE(Shown() == first) << "the tab says the reader looks back";
+  QTest::keyClick(View(), Qt::Key_Right);
+  QTest::qWait(50);
+  EXPECT_TRUE(Shown() == second) << "the live page, pixel for pixel";
+  // H shows the scene alone; a middle click brings the page back.
+  QTest::keyClick(View(), Qt::Key_H);
+  QTest::qWait(50);
+  EXPECT_TRUE(Shown() == std::as_const(*F().BackBuffer).Image().convertToFormat(Shown().format()));
+  QTest::mouseClick(View(), Qt::MiddleButton, {}, QPoint(300, 200));
+  QTest::qWait(50);
+  EXPECT_TRUE(Shown() == second);
+  EXPECT_EQ(F().State.ScriptCursor, cursor);
+  // A: the page turns by itself ("page 2": 1.5 s + 6 × 60 ms), and so does the next.
+  QTest::keyClick(View(), Qt::Key_A);
+  EXPECT_TRUE(F().Auto_Btn1.Checked());
+  ASSERT_TRUE(WaitFor([&] { return F().State.ScriptCursor >= cursor + 4 && Ready(); }, 10000));
+  QTest::keyClick(View(), Qt::Key_A);
+  EXPECT_FALSE(F().AutoMode);
 }
 
 TEST_F(QtKeysTest, CtrlHeldOnASecondReadingTurnsTheReadPagesUpToTheFirstUnread) {

@@ -59,7 +59,7 @@ TEST_F(QtWindowTest, MenuBarShowsOnlyTheGamesItems) {
   QMenu* effects = Action(form_->BGM_Btn1)->menu();
   ASSERT_TRUE(game && settings && effects);
   EXPECT_EQ(VisibleTexts(game->actions()), (QStringList{"最初から", "戻る", "終了"}));
-  EXPECT_EQ(VisibleTexts(settings->actions()), (QStringList{"効果音 ON", "画面の大きさ", "全画面"}));
+  EXPECT_EQ(VisibleTexts(settings->actions()), (QStringList{"効果音 ON", "オート", "画面の大きさ", "全画面"}));
   EXPECT_EQ(VisibleTexts(effects->actions()), (QStringList{"ON", "OFF"}));
 
   EXPECT_FALSE(Action(form_->Start_Btn1)->isEnabled());
@@ -67,7 +67,8 @@ TEST_F(QtWindowTest, MenuBarShowsOnlyTheGamesItems) {
   EXPECT_TRUE(Action(form_->Exit_Btn1)->isEnabled());
   EXPECT_TRUE(Action(form_->ON1)->isChecked());
   EXPECT_FALSE(Action(form_->OFF1)->isChecked());
-  for (const plat::MenuItem* m : {&form_->Start_Btn1, &form_->ReSet_Btn1, &form_->Exit_Btn1, &form_->ON1})
+  EXPECT_FALSE(Action(form_->Auto_Btn1)->isChecked());
+  for (const plat::MenuItem* m : {&form_->Start_Btn1, &form_->ReSet_Btn1, &form_->Exit_Btn1, &form_->ON1, &form_->Auto_Btn1})
     EXPECT_TRUE(Action(*m)->shortcut().isEmpty());
 }
 

@@ -83,8 +83,11 @@ env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/towareze" --screens shots --scene
 (cd "$build" && ./towareze --screens "$work/from-build" --scenes title >/dev/null) || fail "the build's game failed"
 cmp -s shots/title.png "$work/from-build/title.png" || fail "the installed game drew another title"
 # The game itself, started the same way without a display, moves into its installed data
-# folder and keeps running with its window open.
-QT_QPA_PLATFORM=offscreen "$prefix/bin/towareze" >"$work/game.log" 2>&1 &
+# folder and keeps running with its window open. What it keeps between runs goes to the
+# XDG folders, here temporary ones; a game that has only started writes nothing there.
+mkdir -m 700 "$work/runtime"
+XDG_CONFIG_HOME="$work/xdg-config" XDG_DATA_HOME="$work/xdg-data" XDG_RUNTIME_DIR="$work/runtime" \
+  QT_QPA_PLATFORM=offscreen "$prefix/bin/towareze" >"$work/game.log" 2>&1 &
 game=$!
 trap 'kill "$game" 2>/dev/null || true; rm -rf "$work"' EXIT
 data=$(cd "$prefix/share/towareze" && pwd -P)
@@ -97,6 +100,8 @@ sleep 2
 kill -0 "$game" 2>/dev/null || fail "the installed game stopped: $(cat "$work/game.log")"
 kill "$game"
 wait "$game" 2>/dev/null || true
+[ ! -e "$work/xdg-config" ] && [ ! -e "$work/xdg-data" ] || fail "the game wrote before anything changed"
+! grep -q '^towareze:' "$work/game.log" || fail "the game reported: $(cat "$work/game.log")"
 # The same program without its installed data has nothing to draw.
 mkdir "$work/alone"
 cp "$prefix/bin/towareze" "$work/alone/"

@@ -105,6 +105,14 @@ struct InputLog {
         case plat::Key::Space: return "Space";
         case plat::Key::Right: return "Right";
         case plat::Key::Control: return "Ctrl";
+        case plat::Key::Left: return "Left";
+        case plat::Key::Up: return "Up";
+        case plat::Key::Down: return "Down";
+        case plat::Key::PageUp: return "PageUp";
+        case plat::Key::PageDown: return "PageDown";
+        case plat::Key::Escape: return "Escape";
+        case plat::Key::H: return "H";
+        case plat::Key::A: return "A";
       }
       return "?";
     };
@@ -127,7 +135,7 @@ void SendWheel(QWidget* view, int angleY) {
   QApplication::sendEvent(view, &e);
 }
 
-TEST(QtHost, ThePageKeysCtrlAndTheWheelReachTheGameAndNoOtherKey) {
+TEST(QtHost, TheGamesKeysAndTheWheelReachTheGameAndNoOtherKey) {
   plat::QtHost host(QStringLiteral("test"));
   plat::Bitmap screen(640, 480);
   host.SetScreen(&screen);
@@ -136,8 +144,9 @@ TEST(QtHost, ThePageKeysCtrlAndTheWheelReachTheGameAndNoOtherKey) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(host.Window()));
   EXPECT_TRUE(view->hasFocus());
   InputLog log(host);
-  for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Right, Qt::Key_Left, Qt::Key_Escape,
-                    Qt::Key_A, Qt::Key_Tab, Qt::Key_Alt, Qt::Key_F10})
+  for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Right, Qt::Key_Left, Qt::Key_Up,
+                    Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Escape, Qt::Key_H, Qt::Key_A, Qt::Key_B,
+                    Qt::Key_Tab, Qt::Key_Alt, Qt::Key_F10})
     QTest::keyClick(view, k);
   EXPECT_TRUE(view->hasFocus()) << "Tab moves the focus nowhere";
   QTest::keyPress(view, Qt::Key_Control);
@@ -148,9 +157,12 @@ TEST(QtHost, ThePageKeysCtrlAndTheWheelReachTheGameAndNoOtherKey) {
   SendWheel(view, -60);
   SendWheel(view, -240);
   SendWheel(view, 120);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"down Enter", "up Enter", "down Enter", "up Enter", "down Space",
-                                                 "up Space", "down Right", "up Right", "down Ctrl", "up Ctrl",
-                                                 "wheel 1", "wheel 2", "wheel -1"}));
+  EXPECT_EQ(log.lines,
+            (std::vector<std::string>{"down Enter", "up Enter", "down Enter", "up Enter", "down Space", "up Space",
+                                      "down Right", "up Right", "down Left", "up Left", "down Up", "up Up",
+                                      "down Down", "up Down", "down PageUp", "up PageUp", "down PageDown",
+                                      "up PageDown", "down Escape", "up Escape", "down H", "up H", "down A", "up A",
+                                      "down Ctrl", "up Ctrl", "wheel 1", "wheel 2", "wheel -1"}));
 }
 
 TEST(QtHost, CtrlAndTheRightButtonAreLetGoWhenAMessageBoxTakesTheFocus) {

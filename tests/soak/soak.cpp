@@ -1,7 +1,9 @@
 // towareze-soak: many short stories of random input on the game's own data, on the
 // simulated host. Presses, moves and releases land anywhere (and often on the buttons,
 // the page button and the board's cells), at random moments: during wipes, flips and
-// picture scrolls too; so do the page keys, Ctrl held to skip, and the wheel; menu commands (戻る, 最初から, 効果音, the About box) come at random
+// picture scrolls too; so do the page keys, the reader's keys (look back, hide the window,
+// auto), Ctrl held to skip, the wheel and the right and middle buttons; menu commands
+// (戻る, 最初から, 効果音, オート, the About box) come at random
 // moments. After every input event and every timer tick the invariants below are
 // checked; the first one that fails is printed with its story and event, and the
 // program exits with 1.
@@ -151,7 +153,8 @@ class Story {
 
   void SchedulePointer(uint64_t at, int kind, std::pair<int, int> point) {
     const auto [x, y] = point;
-    const plat::MouseButton button = random_.Below(12) == 0 ? plat::MouseButton::Right : plat::MouseButton::Left;
+    const int b = random_.Below(24);
+    const plat::MouseButton button = b < 2 ? plat::MouseButton::Right : b < 3 ? plat::MouseButton::Middle : plat::MouseButton::Left;
     const std::string what = std::string(kind == 0 ? "press" : kind == 1 ? "move" : "release") + " at " +
                              std::to_string(x) + "," + std::to_string(y);
     const int leftPointer = button == plat::MouseButton::Left && kind != 1 ? kind : -1;
@@ -164,11 +167,15 @@ class Story {
     }, leftPointer);
   }
 
-  // A page key, Ctrl held for a while, or a turn of the wheel.
+  // A page key, a reader's key (look back, hide, auto), Ctrl held for a while, or a
+  // turn of the wheel.
   void ScheduleKeys(uint64_t at) {
     const int pick = random_.Below(10);
     if (pick < 4) {
-      const plat::Key key = pick == 0 ? plat::Key::Enter : pick == 1 ? plat::Key::Space : plat::Key::Right;
+      static const plat::Key keys[] = {plat::Key::Enter, plat::Key::Space,  plat::Key::Right,    plat::Key::Down,
+                                       plat::Key::Left,  plat::Key::Up,     plat::Key::PageUp,   plat::Key::PageDown,
+                                       plat::Key::H,     plat::Key::A,      plat::Key::Escape};
+      const plat::Key key = keys[random_.Below(int(sizeof keys / sizeof keys[0]))];
       ScheduleInput(at, "page key down", [this, key] { host_.DeliverInput(plat::InputEvent::KeyDown, [&] { host_.events.keyDown(key); }); });
       ScheduleInput(at + uint64_t(random_.Below(200)), "page key up", [this, key] { host_.DeliverInput(plat::InputEvent::KeyUp, [&] { host_.events.keyUp(key); }); });
     } else if (pick < 7) {
@@ -211,19 +218,21 @@ class Story {
   }
 
   void ScheduleMenu(uint64_t at) {
-    plat::MenuItem* items[] = {&form_.ReSet_Btn1, &form_.Start_Btn1, &form_.ON1, &form_.OFF1, &form_.About_Btn1};
-    plat::MenuItem* item = items[random_.Below(5)];
+    plat::MenuItem* items[] = {&form_.ReSet_Btn1, &form_.Start_Btn1, &form_.ON1,
+                               &form_.OFF1,       &form_.About_Btn1, &form_.Auto_Btn1};
+    plat::MenuItem* item = items[random_.Below(6)];
     host_.ScheduleAt(at, [this, item] {
       if (!item->Reachable() || !item->OnClick) return;
       ++totals_.menus;
       const bool sceneChange = form_.G_Timer.Enabled();
       const bool aboutGuard = sceneChange || form_.CG_Timer.Enabled() || form_.Play_Timer.Enabled();
       const int32_t scene = form_.State.Scene, phase = form_.Rv.MatchPhase;
-      const bool on = form_.ON1.Checked();
+      const bool on = form_.ON1.Checked(), autoOn = form_.Auto_Btn1.Checked();
       const size_t abouts = host_.abouts.size();
       host_.Deliver([item] { item->OnClick(*item); });
       if (item == &form_.ReSet_Btn1 || item == &form_.Start_Btn1) reset_ = true;
-      if (sceneChange && (form_.State.Scene != scene || form_.Rv.MatchPhase != phase || form_.ON1.Checked() != on))
+      if (sceneChange && (form_.State.Scene != scene || form_.Rv.MatchPhase != phase || form_.ON1.Checked() != on ||
+                          form_.Auto_Btn1.Checked() != autoOn))
         Fail(n_, totals_.events, "a menu command acted during a scene change");
       if (aboutGuard && host_.abouts.size() != abouts) Fail(n_, totals_.events, "the About box opened while guarded");
     });
@@ -358,10 +367,12 @@ class Story {
   void Close() {
     host_.CloseBox();
     if (!host_.Closed()) Fail(n_, totals_.events, "the close box did not close the window");
-    for (plat::Timer* t : {&form_.G_Timer, &form_.CG_Timer, &form_.Play_Timer, &form_.Koma_Timer})
+    for (plat::Timer* t : {&form_.G_Timer, &form_.CG_Timer, &form_.Play_Timer, &form_.Koma_Timer, &form_.Skip_Timer,
+                           &form_.Auto_Timer})
       if (t->Enabled()) Fail(n_, totals_.events, "a timer runs after close");
     auto due = [this] {
-      for (plat::Timer* t : {&form_.G_Timer, &form_.CG_Timer, &form_.Play_Timer, &form_.Koma_Timer})
+      for (plat::Timer* t : {&form_.G_Timer, &form_.CG_Timer, &form_.Play_Timer, &form_.Koma_Timer,
+                             &form_.Skip_Timer, &form_.Auto_Timer})
         if (host_.IsDue(*t)) return true;
       return false;
     };

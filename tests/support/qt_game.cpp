@@ -7,12 +7,13 @@
 
 namespace fixture {
 
-QtGame::QtGame(const PackRecipe& recipe) : dir(true, recipe) {
+QtGame::QtGame(const PackRecipe& recipe, const keep::Places* kept) : dir(true, recipe) {
   char buf[4096];
   if (::getcwd(buf, sizeof buf)) oldDir = buf;
   EXPECT_EQ(::chdir(dir.Path().c_str()), 0);
   host = std::make_unique<plat::QtHost>(QStringLiteral("トワレーゼ 体験版"));
   form = std::make_unique<TForm1>(*host);
+  if (kept) form->Kept.Open(*kept);
   form->Create();
   host->AddWindowItems(form->N1);
   host->Show();

@@ -13,7 +13,9 @@
 namespace fixture {
 
 struct QtGame {
-  explicit QtGame(const PackRecipe& recipe = PackRecipe());
+  // `kept`: the folders of what the game keeps between runs, opened as the program does
+  // before the window is created; without them the game keeps nothing (a fresh run).
+  explicit QtGame(const PackRecipe& recipe = PackRecipe(), const keep::Places* kept = nullptr);
   ~QtGame();
   TempGameDir dir;
   std::string oldDir;

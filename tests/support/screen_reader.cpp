@@ -281,7 +281,8 @@ int Screen::Tallies(int side) const {
 
 std::string Screen::StoryStray() const {
   Mask m;
-  m.Skip({25, 380, 615, 460});  // the message window with its text, page button and skip mark
+  m.Skip({25, 380, 615, 460});  // the message window with its text and page button
+  m.Skip({25, 362, 145, 380});  // the reader's mode tab on the window's corner (SKIP, AUTO, BACK n)
   const int s = FindPicture1Row();
   Point at{};
   if (SameOutside(pack_.Item(kBackdrop), 0, m, &at)) return "";

@@ -1,0 +1,565 @@
+// What the game keeps between runs, seen from the files on disk and from the game:
+//  - a table of stored files as they may be found (absent, empty, truncated, random
+//    bytes, huge, another version or kind, unreadable, a pipe or a folder in their place,
+//    a bad line) gives the defaults for that file, exactly one line on stderr naming it,
+//    the file kept aside byte for byte, the other files' valid content, and a good file
+//    again at the next change;
+//  - a folder that cannot be written: the game plays on and says so once;
+//  - the real window: pages read, the effects setting and a picture seen in one run are
+//    there in the next (from a copy of the folder taken while the first still ran, as a
+//    killed game leaves it), not for another scenario, and not with a fresh run;
+//  - two writer processes at once keep the union; a writer killed mid-save leaves a
+//    readable file;
+//  - the game program itself uses the XDG folders, and --fresh reads nothing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QMainWindow>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <random>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/form.h"
+#include "app/keep.h"
+#include "platform/qt_host.h"
+#include "tests/support/qt_game.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  f.write(bytes);
+}
+
+QString Sha256Hex(const QByteArray& text) {
+  return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+const QByteArray kScenario = "*rinoha_0\r\n<B>\r\n0\r\nhello\r\n<GAME>\r\n";
+
+// A store on temporary folders, its stderr lines caught.
+struct TempStore {
+  QTemporaryDir root;
+  keep::Places places{root.path() + "/config/towareze", root.path() + "/data/towareze"};
+  QStringList lines;
+  std::unique_ptr<keep::Store> store;
+  QString Path(const char* file) const {
+    return (QLatin1String(file) == QLatin1String(keep::Store::kSettingsFile) ? places.configDir : places.dataDir) + "/" +
+           file;
+  }
+  keep::Store& Open() {
+    store = std::make_unique<keep::Store>();
+    store->SetReporter([this](const QString& l) { lines << l; });
+    store->Open(places);
+    return *store;
+  }
+};
+
+// Valid content for each file: what a player had kept.
+const QByteArray kGoodSettings = "towareze settings 1\nsound-effects=off\nwindow-zoom=2\nend\n";
+const QByteArray kGoodGallery = "towareze pictures-seen 1\n2\nend\n";
+QByteArray GoodRead() { return "towareze read-marks 1\n" + Sha256Hex(kScenario).toLatin1() + " 3 7\nend\n"; }
+
+struct Kept {
+  bool effects;  // sound-effects
+  int zoom;      // window-zoom, an example of a setting another version added
+  bool picture2;
+  std::set<uint16_t> marks;
+};
+
+Kept WhatIsKept(keep::Store& s) {
+  return {s.settings().Bool("sound-effects", true), s.settings().Int("window-zoom", 1, 1, 4), s.PictureSeen(2),
+          s.UseScenario(kScenario.constData(), size_t(kScenario.size()))};
+}
+
+const Kept kDefaults{true, 1, false, {}};
+const Kept kAllGood{false, 2, true, {3, 7}};
+
+// How a stored file may be found. `make` puts it at `path`; it returns the bytes that
+// must be kept aside, or nothing when the thing is not a plain file.
+struct FileCase {
+  const char* name;
+  bool reported;  // one line on stderr (every case but absent)
+  std::function<std::optional<QByteArray>(const QString& path, const QByteArray& good)> make;
+};
+
+std::optional<QByteArray> Bytes(const QString& path, const QByteArray& bytes) {
+  WriteAll(path, bytes);
+  return bytes;
+}
+
+std::vector<FileCase> FileCases() {
+  return {
+      {"absent", false, [](const QString& path, const QByteArray&) -> std::optional<QByteArray> {
+         QDir().mkpath(QFileInfo(path).path());
+         return std::nullopt;
+       }},
+      {"empty", true, [](const QString& p, const QByteArray&) { return Bytes(p, ""); }},
+      {"truncated", true, [](const QString& p, const QByteArray& good) { return Bytes(p, good.left(good.size() - 5)); }},
+      {"without its last newline", true,
+       [](const QString& p, const QByteArray& good) { return Bytes(p, good.left(good.size() - 1)); }},
+      {"random bytes", true,
+       [](const QString& p, const QByteArray&) {
+         std::mt19937 gen(21);
+         QByteArray junk;
+         for (int i = 0; i < 4096; ++i) junk += char(gen());
+         return Bytes(p, junk);
+       }},
+      {"huge", true,
+       [](const QString& p, const QByteArray& good) {
+         // Good lines only, but more than the limit: refused for its size.
+         const int head = good.indexOf('\n') + 1;
+         const QByteArray line = good.mid(head, good.indexOf('\n', head) + 1 - head);
+         QByteArray big = good.left(head);
+         for (int i = 0; big.size() <= keep::kMaxFileBytes; ++i)
+           big += line.contains('=') ? "key" + QByteArray::number(i) + "=on\n" : line;
+         return Bytes(p, big + "end\n");
+       }},
+      {"another version", true,
+       [](const QString& p, const QByteArray& good) {
+         QByteArray v2 = good;
+         v2.replace(" 1\n", " 2\n");
+         return Bytes(p, v2);
+       }},
+      {"another program's file", true, [](const QString& p, const QByteArray&) { return Bytes(p, "[General]\nx=1\n"); }},
+      {"a bad line", true,
+       [](const QString& p, const QByteArray& good) {
+         QByteArray bad = good;
+         bad.insert(bad.indexOf('\n') + 1, "3 = what?\n");
+         return Bytes(p, bad);
+       }},
+      {"not UTF-8", true,
+       [](const QString& p, const QByteArray& good) {
+         QByteArray bad = good;
+         bad.insert(bad.indexOf('\n') + 1, "\xff\xfe\n");
+         return Bytes(p, bad);
+       }},
+      {"unreadable (a link to itself)", true,
+       [](const QString& p, const QByteArray&) -> std::optional<QByteArray> {
+         QDir().mkpath(QFileInfo(p).path());
+         EXPECT_EQ(::symlink(QFile::encodeName(p).constData(), QFile::encodeName(p).constData()), 0);
+         return std::nullopt;
+       }},
+      {"unreadable (no permission)", true,
+       [](const QString& p, const QByteArray& good) -> std::optional<QByteArray> {
+         WriteAll(p, good);
+         ::chmod(QFile::encodeName(p).constData(), 0);
+         // Root reads it anyway; then the case is a good file, which must not be reported.
+         if (::geteuid() == 0) return QByteArray("root");
+         return good;
+       }},
+      {"a pipe in its place", true,
+       [](const QString& p, const QByteArray&) -> std::optional<QByteArray> {
+         QDir().mkpath(QFileInfo(p).path());
+         EXPECT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0);
+         return std::nullopt;
+       }},
+      {"a folder in its place", true,
+       [](const QString& p, const QByteArray&) -> std::optional<QByteArray> {
+         QDir().mkpath(p + "/inside");
+         return std::nullopt;
+       }},
+  };
+}
+
+TEST(KeptFiles, EachWayAFileMayBeFoundGivesDefaultsOneLineAndKeepsItAside) {
+  const struct {
+    const char* file;
+    QByteArray good;
+  } files[] = {{keep::Store::kSettingsFile, kGoodSettings},
+               {keep::Store::kGalleryFile, kGoodGallery},
+               {keep::Store::kReadFile, GoodRead()}};
+  for (const FileCase& c : FileCases()) {
+    for (const auto& file : files) {
+      SCOPED_TRACE(std::string(c.name) + " " + file.file);
+      TempStore t;
+      for (const auto& other : files)
+        if (other.file != file.file) WriteAll(t.Path(other.file), other.good);
+      const QString path = t.Path(file.file);
+      std::optional<QByteArray> aside = c.make(path, file.good);
+      const bool rootReadsIt = aside && *aside == "root";
+      const bool reported = c.reported && !rootReadsIt;
+
+      keep::Store& s = t.Open();
+      const Kept got = WhatIsKept(s);
+      // The damaged file's part is the default; the others keep what they held.
+      const bool isSettings = file.file == keep::Store::kSettingsFile;
+      const bool isGallery = file.file == keep::Store::kGalleryFile;
+      const bool isRead = file.file == keep::Store::kReadFile;
+      const Kept& settingsFrom = (isSettings && !rootReadsIt) ? kDefaults : kAllGood;
+      EXPECT_EQ(got.effects, settingsFrom.effects);
+      EXPECT_EQ(got.zoom, settingsFrom.zoom);
+      EXPECT_EQ(got.picture2, ((isGallery && !rootReadsIt) ? kDefaults : kAllGood).picture2);
+      EXPECT_EQ(got.marks, ((isRead && !rootReadsIt) ? kDefaults : kAllGood).marks);
+
+      ASSERT_EQ(t.lines.size(), reported ? 1 : 0) << t.lines.join("\n").toStdString();
+      if (reported) {
+        EXPECT_TRUE(t.lines[0].startsWith("towareze: " + path + " ")) << t.lines[0].toStdString();
+        // Kept aside, not overwritten: the same bytes (or the same pipe or folder) as .bad.
+        const QString bad = path + ".bad";
+        QFileInfo info(bad);
+        EXPECT_TRUE(info.exists() || info.isSymLink()) << "kept aside as " << bad.toStdString();
+        if (aside && !rootReadsIt) {
+          ::chmod(QFile::encodeName(bad).constData(), 0600);
+          EXPECT_EQ(ReadAll(bad), *aside);
+        }
+      }
+
+      // The next change writes a good file again, and nothing more is reported.
+      if (isSettings) s.settings().SetBool("sound-effects", false);
+      if (isGallery) s.MarkPictureSeen(1);
+      if (isRead) s.MarkRead(9);
+      EXPECT_EQ(t.lines.size(), reported ? 1 : 0) << t.lines.join("\n").toStdString();
+      TempStore again;
+      again.places = t.places;
+      const Kept after = WhatIsKept(again.Open());
+      EXPECT_TRUE(again.lines.isEmpty()) << again.lines.join("\n").toStdString();
+      if (isSettings) {
+        EXPECT_FALSE(after.effects);
+      }
+      if (isGallery) {
+        EXPECT_TRUE(again.store->PictureSeen(1));
+      }
+      if (isRead) {
+        EXPECT_TRUE(after.marks.count(9));
+      }
+      EXPECT_EQ(after.picture2, !isGallery || rootReadsIt) << "picture 2 only from a good gallery file";
+    }
+  }
+}
+
+// Cut anywhere, a kept file is never taken for a shorter good one.
+TEST(KeptFiles, EveryCutOfAFileIsSeenAsCut) {
+  const QByteArray good = GoodRead();
+  for (int cut = 0; cut < good.size(); ++cut) {
+    TempStore t;
+    WriteAll(t.Path(keep::Store::kReadFile), good.left(cut));
+    EXPECT_TRUE(WhatIsKept(t.Open()).marks.empty()) << cut;
+    EXPECT_EQ(t.lines.size(), 1) << cut;
+  }
+}
+
+// A folder that cannot be written, from the start (a file where the folder should be),
+// or after the files were read: the game plays on with what it has and says so once.
+TEST(KeptFiles, AFolderThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
+  {
+    TempStore t;
+    WriteAll(t.root.path() + "/config", "a file, not a folder");
+    WriteAll(t.root.path() + "/data", "a file, not a folder");
+    keep::Store& s = t.Open();
+    EXPECT_TRUE(t.lines.isEmpty()) << "nothing kept yet is a first run";
+    s.settings().SetBool("sound-effects", false);
+    EXPECT_FALSE(s.settings().Bool("sound-effects", true)) << "the setting holds for this run";
+    s.MarkPictureSeen(1);
+    (void)s.UseScenario(kScenario.constData(), size_t(kScenario.size()));
+    s.MarkRead(4);
+    ASSERT_EQ(t.lines.size(), 1) << t.lines.join("\n").toStdString();
+    EXPECT_TRUE(t.lines[0].contains(t.root.path())) << t.lines[0].toStdString();
+  }
+  {
+    TempStore t;
+    WriteAll(t.Path(keep::Store::kGalleryFile), kGoodGallery);
+    WriteAll(t.Path(keep::Store::kReadFile), GoodRead());
+    keep::Store& s = t.Open();
+    EXPECT_TRUE(WhatIsKept(s).picture2);
+    // The folder goes away under the running game and a file takes its place.
+    ASSERT_TRUE(QDir().rename(t.places.dataDir, t.places.dataDir + ".moved"));
+    WriteAll(t.places.dataDir, "in the way");
+    s.MarkPictureSeen(1);
+    s.MarkRead(8);
+    s.MarkRead(9);
+    EXPECT_EQ(t.lines.size(), 1) << t.lines.join("\n").toStdString();
+    EXPECT_TRUE(s.PictureSeen(1) && s.PictureSeen(2));
+    EXPECT_EQ(ReadAll(t.places.dataDir + ".moved/" + keep::Store::kGalleryFile), kGoodGallery) << "left as it was";
+  }
+  if (::geteuid() != 0) {  // permissions hold only for a user other than root
+    TempStore t;
+    WriteAll(t.Path(keep::Store::kGalleryFile), kGoodGallery);
+    ::chmod(QFile::encodeName(t.places.dataDir).constData(), 0555);
+    keep::Store& s = t.Open();
+    EXPECT_TRUE(s.PictureSeen(2));
+    s.MarkPictureSeen(1);
+    s.MarkPictureSeen(1);
+    EXPECT_EQ(t.lines.size(), 1);
+    ::chmod(QFile::encodeName(t.places.dataDir).constData(), 0755);
+  }
+}
+
+// Settings: saved at once, read back by the next run; a key this version does not know
+// is kept; a value of the wrong type reads as the fallback, said once.
+TEST(KeptFiles, SettingsAreSavedAtOnceAndKeepKeysOfOtherVersions) {
+  TempStore t;
+  WriteAll(t.Path(keep::Store::kSettingsFile),
+           "towareze settings 1\nauto-advance=maybe\nfuture.thing=\xe6\x97\xa5 1\nend\n");
+  keep::Store& s = t.Open();
+  EXPECT_TRUE(s.settings().Bool("auto-advance", true));
+  EXPECT_TRUE(s.settings().Bool("auto-advance", true));
+  ASSERT_EQ(t.lines.size(), 1) << "a bad value is said once";
+  EXPECT_TRUE(t.lines[0].contains("auto-advance=maybe"));
+  s.settings().SetInt("window-zoom", 3);
+  s.settings().SetBool("auto-advance", false);
+  const QByteArray onDisk = ReadAll(t.Path(keep::Store::kSettingsFile));
+  EXPECT_EQ(onDisk,
+            "towareze settings 1\nauto-advance=off\nfuture.thing=\xe6\x97\xa5 1\nwindow-zoom=3\nend\n");
+  s.settings().SetText("bad key", "x");
+  s.settings().SetText("note", "two\nlines");
+  EXPECT_EQ(ReadAll(t.Path(keep::Store::kSettingsFile)), onDisk) << "nothing that would break the file is written";
+}
+
+// The scenario's marks are kept under its text: another text starts with none, and its
+// marks do not remove the first one's.
+TEST(KeptFiles, ReadMarksBelongToTheScenarioText) {
+  TempStore t;
+  const QByteArray other = kScenario + "more\r\n";
+  {
+    keep::Store& s = t.Open();
+    EXPECT_TRUE(s.UseScenario(kScenario.constData(), size_t(kScenario.size())).empty());
+    s.MarkRead(3);
+    EXPECT_TRUE(s.UseScenario(other.constData(), size_t(other.size())).empty());
+    s.MarkRead(5);
+  }
+  keep::Store& s = t.Open();
+  EXPECT_EQ(s.UseScenario(kScenario.constData(), size_t(kScenario.size())), (std::set<uint16_t>{3}));
+  EXPECT_EQ(s.UseScenario(other.constData(), size_t(other.size())), (std::set<uint16_t>{5}));
+  EXPECT_TRUE(t.lines.isEmpty());
+}
+
+// ---- two processes
+
+using fixture::WaitFor;
+
+const QString kWriter = QStringLiteral(TOWAREZE_BUILD_DIR "/tests/towareze-keep-writer");
+
+QProcess* StartWriter(const keep::Places& p, QStringList args) {
+  auto* proc = new QProcess;
+  proc->start(kWriter, QStringList{p.configDir, p.dataDir} + args);
+  EXPECT_TRUE(proc->waitForStarted(5000));
+  return proc;
+}
+
+TEST(KeptFiles, TwoGamesSavingAtOnceKeepTheUnion) {
+  TempStore t;
+  // Each writer marks its own 60 lines one save at a time, sees one picture and changes
+  // one setting of its own.
+  std::unique_ptr<QProcess> a(StartWriter(t.places, {"1000", "60", "1", "first"}));
+  std::unique_ptr<QProcess> b(StartWriter(t.places, {"2000", "60", "2", "second"}));
+  for (QProcess* p : {a.get(), b.get()}) {
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(p->readAllStandardError(), "") << "nothing to report";
+  }
+  keep::Store& s = t.Open();
+  std::set<uint16_t> want;
+  for (int i = 0; i < 60; ++i) want.insert({uint16_t(1000 + i), uint16_t(2000 + i)});
+  EXPECT_EQ(s.UseScenario(kScenario.constData(), size_t(kScenario.size())), want);
+  EXPECT_TRUE(s.PictureSeen(1) && s.PictureSeen(2));
+  EXPECT_EQ(s.settings().Int("first", 0, 0, 9), 1);
+  EXPECT_EQ(s.settings().Int("second", 0, 0, 9), 1);
+  EXPECT_TRUE(t.lines.isEmpty()) << t.lines.join("\n").toStdString();
+}
+
+TEST(KeptFiles, AGameKilledWhileSavingLeavesAReadableFile) {
+  TempStore t;
+  // Marks of an older scenario text make every save write some 350 KB, so a kill lands
+  // in the middle of a write often.
+  const QByteArray older = "an older scenario";
+  QByteArray ballast = "towareze read-marks 1\n" + Sha256Hex(older).toLatin1();
+  for (int i = 0; i < 60000; ++i) ballast += " " + QByteArray::number(i);
+  WriteAll(t.Path(keep::Store::kReadFile), ballast + "\nend\n");
+  std::mt19937 gen(7);
+  size_t before = 0;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    // Marks line after line without end, one save each, until it is killed.
+    std::unique_ptr<QProcess> w(StartWriter(t.places, {QString::number(round * 500), "0", "1", "first"}));
+    // Once its first save is done it is saving all the time: killed at some moment of a
+    // save.
+    ASSERT_TRUE(WaitFor([&] { return w->canReadLine(); }, 30000));
+    QTest::qWait(int(gen() % 150));
+    ::kill(pid_t(w->processId()), SIGKILL);
+    ASSERT_TRUE(w->waitForFinished(5000));
+    keep::Store& s = t.Open();
+    const size_t now = s.UseScenario(kScenario.constData(), size_t(kScenario.size())).size();
+    EXPECT_TRUE(t.lines.isEmpty()) << t.lines.join("\n").toStdString();
+    EXPECT_GT(now, before) << "what was saved stays, and at least one more line";
+    EXPECT_EQ(s.UseScenario(older.constData(), size_t(older.size())).size(), 60000u) << "and the older marks";
+    before = now;
+  }
+  EXPECT_TRUE(QDir(t.places.dataDir).entryList({"*.bad"}, QDir::AllEntries | QDir::System).isEmpty());
+}
+
+// ---- the real window
+
+fixture::PackRecipe WithAPicture(const std::string& firstPage = "page 1") {
+  fixture::PackRecipe recipe;
+  recipe.script = "*rinoha_0\r\n<B>\r\n0\r\n" + firstPage +
+                  "\r\n<CG2>\r\npage 2\r\n<CG>\r\n2\r\npage 3\r\n<CG2>\r\npage 4\r\n<CG2>\r\npage 5\r\n<GAME>\r\n";
+  return recipe;
+}
+
+constexpr int kButtonX = 300, kGalleryY = 312;
+
+struct GameRun {
+  explicit GameRun(const keep::Places* kept, const std::string& firstPage = "page 1")
+      : game(WithAPicture(firstPage), kept) {}
+  fixture::QtGame game;
+  TForm1& F() { return *game.form; }
+  QWidget* View() { return game.host->ScreenView(); }
+  bool Ready() { return !F().G_Timer.Enabled(); }
+  QImage Shown() { return View()->grab().toImage(); }
+  bool GalleryButtonShown() {
+    return Shown().pixel(kButtonX, kGalleryY) ==
+           (0xFF000000u | fixture::ItemColour(fixture::ItemIndex(ofsTitleButtons)));
+  }
+  QAction* Action(const plat::MenuItem& m) { return game.host->ActionOf(&m); }
+  void ToTitle() {
+    ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(game.host->Window()));
+  }
+  void BeginStory() {
+    F().State.Heroine = 0;
+    F().State.Chapter = 0;
+    F().State.ScriptCursor = 0;
+    F().SetScene(scStory, rtHeroine);
+    ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scStory && Ready(); }, 5000));
+  }
+  void TurnPage() {
+    QTest::keyClick(View(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scStory && Ready(); }, 5000));
+  }
+  // Holds Ctrl and returns the cursor where the skip stopped.
+  uint16_t SkipWithCtrl() {
+    QTest::keyPress(View(), Qt::Key_Control);
+    EXPECT_TRUE(WaitFor([&] { return !F().Skipping && F().State.Scene == scStory && Ready(); }, 30000));
+    QTest::qWait(300);
+    const uint16_t at = F().State.ScriptCursor;
+    QTest::keyRelease(View(), Qt::Key_Control);
+    return at;
+  }
+};
+
+void CopyFolder(const QString& from, const QString& to) {
+  QDir().mkpath(to);
+  for (const QString& name : QDir(from).entryList(QDir::Files)) QFile::copy(from + "/" + name, to + "/" + name);
+}
+
+TEST(KeptInTheWindow, PagesReadEffectsOffAndPicturesSeenSurviveARestart) {
+  QTemporaryDir root;
+  const keep::Places places{root.path() + "/config", root.path() + "/data"};
+  const keep::Places killed{root.path() + "/config.copy", root.path() + "/data.copy"};
+  uint16_t afterPage4 = 0;
+  {
+    GameRun run(&places);
+    run.ToTitle();
+    EXPECT_FALSE(run.GalleryButtonShown());
+    run.Action(run.F().OFF1)->trigger();
+    run.BeginStory();
+    for (int i = 0; i < 3; ++i) run.TurnPage();  // pages 2, 3 (over picture 2) and 4
+    afterPage4 = run.F().State.ScriptCursor;
+    // The folders as a game killed now would leave them.
+    CopyFolder(places.configDir, killed.configDir);
+    CopyFolder(places.dataDir, killed.dataDir);
+  }
+  {
+    GameRun run(&killed);
+    run.ToTitle();
+    EXPECT_TRUE(run.GalleryButtonShown()) << "the picture seen in the last run";
+    EXPECT_TRUE(run.Action(run.F().OFF1)->isChecked());
+    EXPECT_FALSE(run.Action(run.F().ON1)->isChecked());
+    EXPECT_EQ(run.Action(run.F().BGM_Btn1)->text(), QStringLiteral("効果音 OFF"));
+    run.BeginStory();
+    EXPECT_EQ(run.SkipWithCtrl(), afterPage4 + 2) << "the read pages turn by themselves up to page 5";
+  }
+  {
+    GameRun run(&killed, "page one");  // another scenario text: nothing read yet
+    run.ToTitle();
+    EXPECT_TRUE(run.GalleryButtonShown());
+    run.BeginStory();
+    const uint16_t first = run.F().State.ScriptCursor;
+    EXPECT_EQ(run.SkipWithCtrl(), first);
+  }
+  {
+    GameRun run(nullptr);  // a fresh run
+    run.ToTitle();
+    EXPECT_FALSE(run.GalleryButtonShown());
+    EXPECT_TRUE(run.Action(run.F().ON1)->isChecked());
+    run.BeginStory();
+    const uint16_t first = run.F().State.ScriptCursor;
+    EXPECT_EQ(run.SkipWithCtrl(), first);
+  }
+}
+
+// ---- the program
+
+const QString kGame = QStringLiteral(TOWAREZE_BUILD_DIR "/towareze");
+
+struct GameProcess {
+  QProcess p;
+  GameProcess(const QString& home, const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home + "/home");
+    env.insert("XDG_CONFIG_HOME", home + "/xdg-config");
+    env.insert("XDG_DATA_HOME", home + "/xdg-data");
+    env.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(TOWAREZE_BUILD_DIR);
+    p.start(kGame, args);
+    EXPECT_TRUE(p.waitForStarted(5000));
+  }
+  ~GameProcess() {
+    p.kill();
+    p.waitForFinished(5000);
+  }
+};
+
+TEST(KeptByTheProgram, UsesTheXdgFoldersAndFreshReadsNothing) {
+  QTemporaryDir home;
+  QDir().mkpath(home.path() + "/home");
+  QDir().mkpath(home.path() + "/runtime");
+  QFile::setPermissions(home.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString gallery = home.path() + "/xdg-data/towareze/gallery.txt";
+  const QString settings = home.path() + "/xdg-config/towareze/settings.txt";
+  {
+    GameProcess help(home.path(), {"--help"});
+    ASSERT_TRUE(help.p.waitForFinished(10000));
+    const QString out = QString::fromUtf8(help.p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(gallery)) << out.toStdString();
+    EXPECT_TRUE(out.contains(settings)) << out.toStdString();
+    EXPECT_TRUE(out.contains("--fresh"));
+  }
+  WriteAll(gallery, "garbage\n");
+  {
+    GameProcess fresh(home.path(), {"--fresh"});
+    QTest::qWait(2500);
+    EXPECT_EQ(fresh.p.state(), QProcess::Running);
+    EXPECT_EQ(fresh.p.readAllStandardError(), "");
+    EXPECT_EQ(ReadAll(gallery), "garbage\n") << "--fresh reads nothing kept";
+  }
+  {
+    GameProcess game(home.path(), {});
+    game.p.setReadChannel(QProcess::StandardError);
+    ASSERT_TRUE(WaitFor([&] { return game.p.canReadLine(); }, 10000));
+    const QString line = QString::fromUtf8(game.p.readLine()).trimmed();
+    EXPECT_TRUE(line.startsWith("towareze: " + gallery + " ")) << line.toStdString();
+    EXPECT_EQ(ReadAll(gallery + ".bad"), "garbage\n");
+    EXPECT_EQ(game.p.state(), QProcess::Running) << "the game plays on";
+  }
+  EXPECT_TRUE(QDir(home.path() + "/home").isEmpty()) << "nothing written in the home folder itself";
+}
+
+}  // namespace

@@ -161,7 +161,11 @@ int main(int argc, char** argv) {
     paused.push_back(t);
     settle(int(fx[n].samples.size() * 1000 / fx[n].rate) + 100);
     ++heard;
-    if (wholeFrom(n, start) == fx[n].samples.size()) ++whole;
+    if (const size_t k = wholeFrom(n, start); k == fx[n].samples.size())
+      ++whole;
+    else
+      std::printf("re_%d after a pause: the recording departs from it at sample %zu of %zu\n", n, k,
+                  fx[n].samples.size());
   }
   // Replacements: re_4, then re_3 60 ms into it.
   int steps = 0;
@@ -181,7 +185,10 @@ int main(int argc, char** argv) {
       ++steps;
     }
     ++heardReplacing;
-    if (wholeFrom(3, next) == fx[3].samples.size()) ++wholeReplacing;
+    if (const size_t k = wholeFrom(3, next); k == fx[3].samples.size())
+      ++wholeReplacing;
+    else
+      std::printf("re_3 replacing: the recording departs from it at sample %zu of %zu\n", k, fx[3].samples.size());
   }
   std::printf("load average at end: %s\n", LoadAverage().c_str());
   std::printf("call -> first sample at the sink (1 ms fragments of the sink's monitor)\n");

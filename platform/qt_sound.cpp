@@ -77,6 +77,7 @@ bool SoundPlayer::OpenFor(const QAudioFormat& format) {
     return false;
   }
   format_ = format;
+  stopped_ = false;
   // Paused until the first effect: the stream is ready, and the device may sleep.
   sink_->suspend();
   paused_ = true;
@@ -94,6 +95,7 @@ void SoundPlayer::Close() {
   }
   sink_ = nullptr;
   out_ = nullptr;
+  paused_ = stopped_ = false;
 }
 
 void SoundPlayer::Play(const std::string& path) {
@@ -130,10 +132,7 @@ void SoundPlayer::Play(const std::string& path) {
   next_ = 0;
 
   idleTimer_->stop();
-  if (paused_) {
-    sink_->resume();
-    paused_ = false;
-  }
+  if (!Wake()) return;
   Feed();
   if (next_ < queue_.size()) feedTimer_->start();
 }
@@ -155,10 +154,41 @@ void SoundPlayer::Feed() {
   }
 }
 
+bool SoundPlayer::Wake() {
+  // A stream that has run dry is not written to again: the server has played all it
+  // held, and some servers (PipeWire's pulse server) play nothing more that is written
+  // to a stream once it ran dry. A fresh stream on the same connection takes its place.
+  if (!stopped_ && !paused_ && sink_->state() == QAudio::IdleState) {
+    sink_->stop();
+    stopped_ = true;
+  }
+  if (stopped_) {
+    // The sink keeps the buffer the server granted the last stream (less than asked
+    // for), and would ask for that: each new stream would get less. Ask afresh.
+    sink_->setBufferSize(format_.bytesForDuration(qint64(kAheadMs) * 1000));
+    out_ = sink_->start();
+    if (!out_ || sink_->error() == QAudio::OpenError) {
+      // The server went away since start-up: silent from now on.
+      Close();
+      if (!failed_) std::fprintf(stderr, "towareze: the sound server stopped answering; the game plays on without sound effects\n");
+      failed_ = true;
+      return false;
+    }
+    stopped_ = false;
+  } else if (paused_) {
+    sink_->resume();
+  }
+  paused_ = false;
+  return true;
+}
+
 void SoundPlayer::Pause() {
-  if (!sink_ || paused_) return;
-  sink_->suspend();
-  paused_ = true;
+  if (!sink_ || paused_ || stopped_) return;
+  // The stream is closed, not corked: it has run dry by now, and a dry stream is not
+  // written to again (see Wake). The connection to the server stays open, so the next
+  // effect only makes a new stream.
+  sink_->stop();
+  stopped_ = true;
   queue_.clear();
   next_ = effectEnd_ = 0;
 }

@@ -19,8 +19,9 @@ namespace plat {
 // samples a little ahead of where it plays, and the stream stays open and running until
 // the server has played the effect to its end and a quarter of a second more. A new
 // effect replaces the one playing: what is not yet handed over of the old one ends in a
-// short fade, and the new one follows at once. Between effects the stream is paused, so
-// the sound device can sleep.
+// short fade, and the new one follows at once. Between effects the stream is closed (the
+// connection to the server stays), so the sound device can sleep; the next effect makes
+// a new stream.
 class SoundPlayer : public QObject {
  public:
   // How far ahead of the server the samples are handed over, and how often. A late
@@ -49,13 +50,15 @@ class SoundPlayer : public QObject {
   void Close();
   void Feed();
   void Pause();
+  bool Wake();
 
   QAudioFormat format_;
   QAudioSink* sink_ = nullptr;
   QIODevice* out_ = nullptr;
   QTimer* feedTimer_ = nullptr;
   QTimer* idleTimer_ = nullptr;
-  bool paused_ = false;
+  bool paused_ = false;   // corked: only before the first effect
+  bool stopped_ = false;  // closed between effects; the next effect makes a new stream
   bool failed_ = false;     // no output: told once, silent from then on
   std::vector<int16_t> queue_;  // the samples to hand over (the effect, and a little silence)
   size_t next_ = 0;             // the first sample of queue_ not yet handed over

@@ -45,6 +45,14 @@ bool Answers(const std::string& socketPath) {
 PulseServer::~PulseServer() { Stop(); }
 
 std::string PulseServer::Start() {
+  // TOWAREZE_SOUND_SERVER=ADDRESS: a running PulseAudio-protocol server instead of a
+  // daemon of our own (pipewire-pulse, say), with a null sink named as ours made the
+  // default. Nothing is started or stopped then.
+  if (const char* other = std::getenv("TOWAREZE_SOUND_SERVER"); other && *other) {
+    address_ = other;
+    ::setenv("PULSE_SERVER", address_.c_str(), 1);
+    return std::string();
+  }
   char tmpl[] = "/tmp/towareze-pulse-XXXXXX";
   if (!::mkdtemp(tmpl)) return std::string("cannot make a temporary folder: ") + std::strerror(errno);
   dir_ = tmpl;

@@ -31,6 +31,8 @@ class PulseServer {
   PulseServer& operator=(const PulseServer&) = delete;
 
   // Starts the daemon and waits until it answers; sets PULSE_SERVER for this process.
+  // With TOWAREZE_SOUND_SERVER set, that running server is used instead (it must have a
+  // null sink named kSink as its default sink, at 44,100 Hz mono).
   // Empty on success, otherwise what went wrong (with the end of the daemon's log).
   std::string Start();
   void Stop();

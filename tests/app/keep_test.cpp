@@ -527,6 +527,15 @@ struct GameProcess {
   }
 };
 
+// The game's stderr without the line that says no sound server answers: the tests run
+// without one, and that line is the sound's, not the kept files'.
+QByteArray WithoutTheSoundLine(const QByteArray& err) {
+  QByteArray out;
+  for (const QByteArray& line : err.split('\n'))
+    if (!line.isEmpty() && !line.contains("no sound server or sound device answers")) out += line + "\n";
+  return out;
+}
+
 TEST(KeptByTheProgram, UsesTheXdgFoldersAndFreshReadsNothing) {
   QTemporaryDir home;
   QDir().mkpath(home.path() + "/home");
@@ -547,14 +556,22 @@ TEST(KeptByTheProgram, UsesTheXdgFoldersAndFreshReadsNothing) {
     GameProcess fresh(home.path(), {"--fresh"});
     QTest::qWait(2500);
     EXPECT_EQ(fresh.p.state(), QProcess::Running);
-    EXPECT_EQ(fresh.p.readAllStandardError(), "");
+    EXPECT_EQ(WithoutTheSoundLine(fresh.p.readAllStandardError()), "");
     EXPECT_EQ(ReadAll(gallery), "garbage\n") << "--fresh reads nothing kept";
   }
   {
     GameProcess game(home.path(), {});
     game.p.setReadChannel(QProcess::StandardError);
-    ASSERT_TRUE(WaitFor([&] { return game.p.canReadLine(); }, 10000));
-    const QString line = QString::fromUtf8(game.p.readLine()).trimmed();
+    QString line;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          while (game.p.canReadLine()) {
+            line = QString::fromUtf8(WithoutTheSoundLine(game.p.readLine())).trimmed();
+            if (!line.isEmpty()) return true;
+          }
+          return false;
+        },
+        10000));
     EXPECT_TRUE(line.startsWith("towareze: " + gallery + " ")) << line.toStdString();
     EXPECT_EQ(ReadAll(gallery + ".bad"), "garbage\n");
     EXPECT_EQ(game.p.state(), QProcess::Running) << "the game plays on";

@@ -101,7 +101,9 @@ kill -0 "$game" 2>/dev/null || fail "the installed game stopped: $(cat "$work/ga
 kill "$game"
 wait "$game" 2>/dev/null || true
 [ ! -e "$work/xdg-config" ] && [ ! -e "$work/xdg-data" ] || fail "the game wrote before anything changed"
-! grep -q '^towareze:' "$work/game.log" || fail "the game reported: $(cat "$work/game.log")"
+# The one line a game without a sound server prints is the sound's (the test has none).
+! grep '^towareze:' "$work/game.log" | grep -vq 'no sound server or sound device answers' \
+  || fail "the game reported: $(cat "$work/game.log")"
 # The same program without its installed data has nothing to draw.
 mkdir "$work/alone"
 cp "$prefix/bin/towareze" "$work/alone/"

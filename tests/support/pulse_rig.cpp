@@ -137,10 +137,10 @@ void PulseServer::Stop() {
 }
 
 std::string MonitorRecorder::Start(const std::string& address, double fragmentMs) {
-  pa_sample_spec spec{};
-  spec.format = PA_SAMPLE_S16LE;
-  spec.rate = PulseServer::kRate;
-  spec.channels = 1;
+  pa_sample_spec format{};
+  format.format = PA_SAMPLE_S16LE;
+  format.rate = PulseServer::kRate;
+  format.channels = 1;
   const size_t fragmentBytes = std::max<size_t>(2, size_t(fragmentMs * PulseServer::kRate / 1000.0) * 2);
   pa_buffer_attr attr{};
   attr.maxlength = uint32_t(-1);
@@ -150,7 +150,7 @@ std::string MonitorRecorder::Start(const std::string& address, double fragmentMs
   attr.fragsize = uint32_t(fragmentBytes);
   int error = 0;
   const std::string monitor = std::string(PulseServer::kSink) + ".monitor";
-  pa_simple* s = pa_simple_new(address.c_str(), "towareze-test", PA_STREAM_RECORD, monitor.c_str(), "monitor", &spec,
+  pa_simple* s = pa_simple_new(address.c_str(), "towareze-test", PA_STREAM_RECORD, monitor.c_str(), "monitor", &format,
                                nullptr, &attr, &error);
   if (!s) return std::string("cannot record the sink's monitor: ") + pa_strerror(error);
   stop_ = false;

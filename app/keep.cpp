@@ -180,6 +180,19 @@ bool ParseSettings(const QStringList& body, std::map<QString, QString>& out) {
   return true;
 }
 
+
+// Takes a kept file's lock, waiting a while for another game's save. A lock file that
+// still names no owner after the wait is one a game was killed while making (a live game
+// writes its details as soon as it has made the file): it is taken as stale and removed,
+// where Qt would otherwise wait for it to grow old.
+bool TakeLock(QLockFile& lock) {
+  if (lock.tryLock(kLockWaitMs)) return true;
+  qint64 pid = 0;
+  QString host, app;
+  if (lock.error() != QLockFile::LockFailedError || lock.getLockInfo(&pid, &host, &app)) return false;
+  return lock.removeStaleLockFile() && lock.tryLock(0);
+}
+
 }  // namespace
 
 // One kind of kept file: where it is, its header, what it holds (for the messages), and
@@ -249,7 +262,7 @@ void Store::Load(const Kind& kind) {
     // Under the lock, so a file another game is replacing is never taken for damaged;
     // without it (a folder that cannot be written), the file is only read.
     QLockFile lock(path + QStringLiteral(".lock"));
-    const bool locked = lock.tryLock(kLockWaitMs);
+    const bool locked = TakeLock(lock);
     ReadResult r = ReadKept(path, QLatin1String(kind.header));
     if (r.got == Got::Ok && !(this->*kind.take)(r.body, true)) {
       r.got = Got::Bad;
@@ -272,7 +285,7 @@ void Store::Save(const Kind& kind) {
   try {
     if (!QDir().mkpath(kind.Dir(places_))) return CannotWrite(path, QStringLiteral("cannot make its folder"));
     QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kLockWaitMs))
+    if (!TakeLock(lock))
       return CannotWrite(path, lock.error() == QLockFile::LockFailedError ? QStringLiteral("another game holds its lock")
                                                                           : QStringLiteral("cannot make its lock file"));
     // What another game saved meanwhile is merged in before the file is replaced.

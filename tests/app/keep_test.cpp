@@ -351,6 +351,20 @@ QProcess* StartWriter(const keep::Places& p, QStringList args) {
   return proc;
 }
 
+// A game killed between making a lock file and writing its details into it leaves an empty
+// lock: the next save takes it as stale after the wait, instead of failing for half a minute.
+TEST(KeptFiles, AnEmptyLockLeftByAKilledGameDoesNotStopTheNextSave) {
+  TempStore t;
+  QDir().mkpath(t.places.dataDir);
+  WriteAll(t.Path(keep::Store::kReadFile) + ".lock", "");
+  keep::Store& s = t.Open();
+  (void)s.UseScenario(kScenario.constData(), size_t(kScenario.size()));
+  s.MarkRead(5);
+  EXPECT_TRUE(t.lines.isEmpty()) << t.lines.join("\n").toStdString();
+  keep::Store& again = t.Open();
+  EXPECT_EQ(again.UseScenario(kScenario.constData(), size_t(kScenario.size())), (std::set<uint16_t>{5}));
+}
+
 TEST(KeptFiles, TwoGamesSavingAtOnceKeepTheUnion) {
   TempStore t;
   // Each writer marks its own 60 lines one save at a time, sees one picture and changes

@@ -778,32 +778,23 @@ QSize QtHost::WindowSizeFor(int zoom) const {
   return QSize(view.width(), view.height() + barH) + frame;
 }
 
-int QtHost::MaxZoom() const {
+int QtHost::LargestZoomWithin(int percent) const {
   QScreen* s = Screen();
   if (!s) return 1;
   const QSize avail = s->availableGeometry().size();
   int zoom = 1;
   while (zoom < kMostZoom) {
     const QSize w = WindowSizeFor(zoom + 1);
-    if (w.width() > avail.width() || w.height() > avail.height()) break;
+    if (w.width() * 100 > avail.width() * percent || w.height() * 100 > avail.height() * percent) break;
     ++zoom;
   }
   return zoom;
 }
 
-int QtHost::StartZoom() const {
-  // The largest zoom whose window fits within 85 % of the available width and height.
-  QScreen* s = Screen();
-  if (!s) return 1;
-  const QSize avail = s->availableGeometry().size();
-  int zoom = 1;
-  while (zoom < kMostZoom) {
-    const QSize w = WindowSizeFor(zoom + 1);
-    if (w.width() * 100 > avail.width() * 85 || w.height() * 100 > avail.height() * 85) break;
-    ++zoom;
-  }
-  return zoom;
-}
+int QtHost::MaxZoom() const { return LargestZoomWithin(100); }
+
+// The largest zoom whose window fits within 85 % of the available width and height.
+int QtHost::StartZoom() const { return LargestZoomWithin(85); }
 
 void QtHost::SetZoom(int zoom) {
   zoom_ = std::clamp(zoom, 1, MaxZoom());

@@ -113,6 +113,8 @@ class QtHost : public QObject, public Host {
   void PlaceFullScreen(bool on);
   QSize WindowSizeFor(int zoom) const;
   int StartZoom() const;
+  // The largest zoom whose window fits within `percent` of the screen's available size.
+  int LargestZoomWithin(int percent) const;
   void FillZoomMenu();
   void PlayerSetZoom(int zoom);
   void PlayerSetFullScreen(bool on);

@@ -62,10 +62,13 @@ void Report(const char* what, std::vector<double> v) {
 int main(int argc, char** argv) {
   std::filesystem::path dir = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
   int plays = 30;
+  int gapMs = 600;  // the silence before each later effect
   std::string address;  // another running server instead of a daemon of our own
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--plays") == 0 && i + 1 < argc)
       plays = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--gap") == 0 && i + 1 < argc)
+      gapMs = std::max(300, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--server") == 0 && i + 1 < argc)
       address = argv[++i];
     else if (argv[i][0] != '-')
@@ -154,7 +157,7 @@ int main(int argc, char** argv) {
   double t = timedPlay(1, &start);
   if (t >= 0) first.push_back(t);
   for (int i = 0; i < plays; ++i) {
-    settle(600);
+    settle(gapMs);
     const int n = 1 + i % 4;
     t = timedPlay(n, &start);
     if (t < 0) continue;

@@ -77,10 +77,15 @@ bool SoundPlayer::OpenFor(const QAudioFormat& format) {
     return false;
   }
   format_ = format;
-  stopped_ = false;
-  // Paused until the first effect: the stream is ready, and the device may sleep.
-  sink_->suspend();
-  paused_ = true;
+  // Two milliseconds of silence go through the stream, which is then closed (after the
+  // server played them): the first effect then finds the way to the server already
+  // walked (shared memory touched, the sound thread's code paged in) and comes as soon
+  // as the later ones. The connection to the server stays; every effect, the first one
+  // too, makes its stream the same way, and nothing keeps the device awake meanwhile.
+  const std::vector<int16_t> silence(size_t(format.sampleRate() / 500 * format.channelCount()), 0);
+  out_->write(reinterpret_cast<const char*>(silence.data()), qint64(silence.size() * sizeof(int16_t)));
+  sink_->stop();
+  stopped_ = true;
   return true;
 }
 
@@ -95,7 +100,7 @@ void SoundPlayer::Close() {
   }
   sink_ = nullptr;
   out_ = nullptr;
-  paused_ = stopped_ = false;
+  stopped_ = false;
 }
 
 void SoundPlayer::Play(const std::string& path) {
@@ -158,7 +163,7 @@ bool SoundPlayer::Wake() {
   // A stream that has run dry is not written to again: the server has played all it
   // held, and some servers (PipeWire's pulse server) play nothing more that is written
   // to a stream once it ran dry. A fresh stream on the same connection takes its place.
-  if (!stopped_ && !paused_ && sink_->state() == QAudio::IdleState) {
+  if (!stopped_ && sink_->state() == QAudio::IdleState) {
     sink_->stop();
     stopped_ = true;
   }
@@ -175,15 +180,12 @@ bool SoundPlayer::Wake() {
       return false;
     }
     stopped_ = false;
-  } else if (paused_) {
-    sink_->resume();
   }
-  paused_ = false;
   return true;
 }
 
 void SoundPlayer::Pause() {
-  if (!sink_ || paused_ || stopped_) return;
+  if (!sink_ || stopped_) return;
   // The stream is closed, not corked: it has run dry by now, and a dry stream is not
   // written to again (see Wake). The connection to the server stays open, so the next
   // effect only makes a new stream.

@@ -63,10 +63,13 @@ int main(int argc, char** argv) {
   std::filesystem::path dir = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
   int plays = 30;
   int gapMs = 600;  // the silence before each later effect
+  double fragmentMs = 1.0;  // how much sound each read of the monitor waits for
   std::string address;  // another running server instead of a daemon of our own
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--plays") == 0 && i + 1 < argc)
       plays = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--fragment") == 0 && i + 1 < argc)
+      fragmentMs = std::max(1.0, std::atof(argv[++i]));
     else if (std::strcmp(argv[i], "--gap") == 0 && i + 1 < argc)
       gapMs = std::max(300, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--server") == 0 && i + 1 < argc)
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   fixture::MonitorRecorder rec;
-  err = rec.Start(address, 1.0);
+  err = rec.Start(address, fragmentMs);
   if (err.empty() && !rec.WaitLive()) err = "the null sink's monitor hands over no sound";
   if (!err.empty()) {
     std::fprintf(stderr, "%s\n", err.c_str());
@@ -194,7 +197,7 @@ int main(int argc, char** argv) {
       std::printf("re_3 replacing: the recording departs from it at sample %zu of %zu\n", k, fx[3].samples.size());
   }
   std::printf("load average at end: %s\n", LoadAverage().c_str());
-  std::printf("call -> first sample at the sink (1 ms fragments of the sink's monitor)\n");
+  std::printf("call -> first sample at the sink (%g ms fragments of the sink's monitor)\n", fragmentMs);
   Report("first", first);
   Report("paused", paused);
   Report("replace", replace);

@@ -128,11 +128,14 @@ void SoundPlayer::Play(const std::string& path) {
   }
   queue.insert(queue.end(), sound.samples.begin(), sound.samples.end());
   effectEnd_ = queue.size();
-  // A stream that ran dry starts again once it holds its start-up amount: a shorter
-  // effect gets silence up to that, which the server plays after it. No more silence
-  // than that is handed over, as it would sit in front of the next effect.
+  // Silence follows the effect. A server that mixes in blocks (PipeWire's does, up to
+  // 2048 frames a block) plays the stream's last block only once it is full: without
+  // the silence, the effect's own last part would never be heard. And a stream starts
+  // once it holds its start-up amount: a short effect gets silence up to that. No more
+  // silence than that is handed over, as it would sit in front of the next effect.
   const size_t startUp = size_t(std::max<qsizetype>(sink_->bufferSize(), 0)) / sizeof(int16_t);
-  if (queue.size() < startUp) queue.resize(startUp, 0);
+  const size_t tail = size_t(format_.sampleRate()) * kTailMs / 1000 * channels;
+  queue.resize(std::max(queue.size() + tail, startUp), 0);
   queue_ = std::move(queue);
   next_ = 0;
 

@@ -32,6 +32,9 @@ class SoundPlayer : public QObject {
   // How long the stream runs on, silent, after the last sample of an effect was handed
   // over, before it is closed: the server plays the effect to its end well before.
   static constexpr int kPaddingMs = 250;
+  // The silence handed over after every effect: more than the largest block a server
+  // mixes at once (2048 frames at 44,100 Hz), so the effect's last block is complete.
+  static constexpr int kTailMs = 50;
   // The fade that ends a replaced effect (a half cosine, from full to silent).
   static constexpr int kFadeMs = 4;
 

@@ -172,8 +172,11 @@ std::string PulseServer::StartPipeWire() {
     ::unsetenv("PULSE_SERVER");
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     ::unsetenv("PIPEWIRE_REMOTE");
+    // The other two connect to the graph: they start once its socket is there.
     execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c",
-           "pipewire & wireplumber & exec pipewire-pulse", static_cast<char*>(nullptr));
+           "pipewire & i=0; while [ ! -S \"$XDG_RUNTIME_DIR/pipewire-0\" ] && [ $i -lt 200 ]; do sleep 0.05; "
+           "i=$((i+1)); done; wireplumber & exec pipewire-pulse",
+           static_cast<char*>(nullptr));
     static const char kNotRun[] =
         "cannot run dbus-run-session (are the dbus-daemon, pipewire, pipewire-pulse and wireplumber packages "
         "installed?)\n";
@@ -197,9 +200,10 @@ std::string PulseServer::StartPipeWire() {
       ::usleep(100000);
   }
   if (done == steps.size()) return std::string();
-  const std::string address = address_;
+  const std::string why =
+      "PipeWire answers at " + address_ + " but no null sink could be made (pactl, pulseaudio-utils):\n" + Tail(log);
   Stop();
-  return "PipeWire answers at " + address + " but no null sink could be made (pactl, pulseaudio-utils):\n" + Tail(log);
+  return why;
 }
 
 void PulseServer::Stop() {
@@ -295,6 +299,19 @@ SoundClock::time_point MonitorRecorder::ArrivalOf(size_t i) {
   auto it = std::upper_bound(fragments_.begin(), fragments_.end(), i,
                              [](size_t v, const Fragment& f) { return v < f.end; });
   return it == fragments_.end() ? SoundClock::time_point::max() : it->at;
+}
+
+SoundClock::time_point MonitorRecorder::PlayedAt(size_t i) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto best = SoundClock::time_point::max();
+  for (const Fragment& f : fragments_) {
+    // Only the fragments holding sample i or coming within a quarter second after it:
+    // over longer spans the monitor may have left out or added samples.
+    if (f.end <= i || f.end > i + PulseServer::kRate / 4) continue;
+    const double behind = (double(f.end) - double(i)) / PulseServer::kRate;
+    best = std::min(best, f.at - std::chrono::duration_cast<SoundClock::duration>(std::chrono::duration<double>(behind)));
+  }
+  return best;
 }
 
 }  // namespace fixture

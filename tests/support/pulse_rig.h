@@ -71,6 +71,11 @@ class MonitorRecorder {
   // arrived.
   std::vector<int16_t> Samples(size_t from = 0);
   SoundClock::time_point ArrivalOf(size_t i);
+  // When sample i was played, from every fragment so far: the sink plays in step with
+  // the clock, so no sample was played later than any fragment's arrival less the
+  // samples from i to that fragment's end. The tightest of these bounds holds whatever
+  // the fragment size; it is late by the monitor's quickest hand-over.
+  SoundClock::time_point PlayedAt(size_t i);
   size_t Count();
 
  private:

@@ -77,13 +77,9 @@ bool SoundPlayer::OpenFor(const QAudioFormat& format) {
     return false;
   }
   format_ = format;
-  // Two milliseconds of silence go through the stream, which is then closed (after the
-  // server played them): the first effect then finds the way to the server already
-  // walked (shared memory touched, the sound thread's code paged in) and comes as soon
-  // as the later ones. The connection to the server stays; every effect, the first one
-  // too, makes its stream the same way, and nothing keeps the device awake meanwhile.
-  const std::vector<int16_t> silence(size_t(format.sampleRate() / 500 * format.channelCount()), 0);
-  out_->write(reinterpret_cast<const char*>(silence.data()), qint64(silence.size() * sizeof(int16_t)));
+  // The stream is closed again at once; the connection to the server stays. Every
+  // effect, the first one too, makes its stream the same way, and no stream is held
+  // open (the device may sleep) until the first effect.
   sink_->stop();
   stopped_ = true;
   return true;

@@ -12,10 +12,16 @@
 // one, then its fade) and the step where a replacement takes over.
 // Runs the game's own data: pass the game folder (the one holding data/ and wav/), or
 // run it from build/bench, whose parent is that folder.
-//   ./bench/bench_sound_latency [DIR] [--plays N] [--server ADDRESS]
-// --server: a running PulseAudio-protocol server (PipeWire's pipewire-pulse, say) whose
-// default sink is a null sink named towareze_test (44,100 Hz, mono), instead of a
-// daemon of the benchmark's own.
+//   ./bench/bench_sound_latency [DIR] [--plays N] [--gap MS] [--fragment MS]
+//                               [--pipewire | --server ADDRESS]
+// --gap: the silence before each later effect (600 ms).
+// --fragment: the monitor's fragment (1 ms). PipeWire mixes in blocks no longer than
+//   its clients ask for, so 1 ms fragments make it mix every few milliseconds; with
+//   50 ms the game's own stream decides, and a figure is up to 50 ms late.
+// --pipewire: PipeWire with its PulseAudio-protocol server instead of a PulseAudio
+//   daemon, both of the benchmark's own.
+// --server: a running PulseAudio-protocol server whose default sink is a null sink
+//   named towareze_test (44,100 Hz, mono), instead of a daemon of the benchmark's own.
 #include <unistd.h>
 
 #include <QApplication>
@@ -62,10 +68,19 @@ void Report(const char* what, std::vector<double> v) {
 int main(int argc, char** argv) {
   std::filesystem::path dir = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path();
   int plays = 30;
+  int gapMs = 600;  // the silence before each later effect
+  double fragmentMs = 1.0;  // how much sound each read of the monitor waits for
+  fixture::ServerKind kind = fixture::ServerKind::kPulseAudio;  // the daemon of our own
   std::string address;  // another running server instead of a daemon of our own
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--plays") == 0 && i + 1 < argc)
       plays = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--pipewire") == 0)
+      kind = fixture::ServerKind::kPipeWire;
+    else if (std::strcmp(argv[i], "--fragment") == 0 && i + 1 < argc)
+      fragmentMs = std::max(1.0, std::atof(argv[++i]));
+    else if (std::strcmp(argv[i], "--gap") == 0 && i + 1 < argc)
+      gapMs = std::max(300, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--server") == 0 && i + 1 < argc)
       address = argv[++i];
     else if (argv[i][0] != '-')
@@ -89,7 +104,7 @@ int main(int argc, char** argv) {
   fixture::PulseServer server;
   std::string err;
   if (address.empty()) {
-    err = server.Start();
+    err = server.Start(kind);
     address = server.Address();
   } else {
     ::setenv("PULSE_SERVER", address.c_str(), 1);
@@ -99,7 +114,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   fixture::MonitorRecorder rec;
-  err = rec.Start(address, 1.0);
+  err = rec.Start(address, fragmentMs);
   if (err.empty() && !rec.WaitLive()) err = "the null sink's monitor hands over no sound";
   if (!err.empty()) {
     std::fprintf(stderr, "%s\n", err.c_str());
@@ -119,9 +134,11 @@ int main(int argc, char** argv) {
     loop.exec();
   };
 
+  // Each timed call, and where its effect's first sound sample came in the recording.
+  std::vector<std::pair<Clock::time_point, size_t>> calls[3];
   // Plays effect n; returns ms from the call to the fragment holding its first sample
   // (-1: not heard within a second), and where it starts in the recording.
-  auto timedPlay = [&](int n, size_t* startOut) {
+  auto timedPlay = [&](int n, size_t* startOut, int kind) {
     const size_t from = rec.Count();
     const auto t0 = Clock::now();
     form.PlayEffect(n);
@@ -132,6 +149,7 @@ int main(int argc, char** argv) {
         if (s[i] == pcm[lead[n]] && i + 16 <= s.size() &&
             std::equal(pcm.begin() + long(lead[n]), pcm.begin() + long(lead[n] + 16), s.begin() + long(i))) {
           if (startOut) *startOut = from + i - lead[n];
+          calls[kind].push_back({t0, from + i});
           return Ms(rec.ArrivalOf(from + i) - t0);
         }
       if (Clock::now() - t0 > std::chrono::seconds(1)) return -1.0;
@@ -151,12 +169,12 @@ int main(int argc, char** argv) {
   std::vector<double> first, paused, replace;
   int whole = 0, heard = 0, wholeReplacing = 0, heardReplacing = 0;
   size_t start = 0;
-  double t = timedPlay(1, &start);
+  double t = timedPlay(1, &start, 0);
   if (t >= 0) first.push_back(t);
   for (int i = 0; i < plays; ++i) {
-    settle(600);
+    settle(gapMs);
     const int n = 1 + i % 4;
-    t = timedPlay(n, &start);
+    t = timedPlay(n, &start, 1);
     if (t < 0) continue;
     paused.push_back(t);
     settle(int(fx[n].samples.size() * 1000 / fx[n].rate) + 100);
@@ -175,7 +193,7 @@ int main(int argc, char** argv) {
     form.PlayEffect(4);
     settle(60);
     size_t next = 0;
-    t = timedPlay(3, &next);
+    t = timedPlay(3, &next, 2);
     if (t < 0) continue;
     replace.push_back(t);
     settle(300);
@@ -191,10 +209,17 @@ int main(int argc, char** argv) {
       std::printf("re_3 replacing: the recording departs from it at sample %zu of %zu\n", k, fx[3].samples.size());
   }
   std::printf("load average at end: %s\n", LoadAverage().c_str());
-  std::printf("call -> first sample at the sink (1 ms fragments of the sink's monitor)\n");
+  std::printf("call -> first sample at the sink (%g ms fragments of the sink's monitor)\n", fragmentMs);
   Report("first", first);
   Report("paused", paused);
   Report("replace", replace);
+  std::printf("call -> first sample played (each sample's time from the whole recording, see PlayedAt)\n");
+  const char* names[3] = {"first", "paused", "replace"};
+  for (int k = 0; k < 3; ++k) {
+    std::vector<double> v;
+    for (auto [t0, i] : calls[k]) v.push_back(Ms(rec.PlayedAt(i) - t0));
+    Report(names[k], v);
+  }
   std::printf("heard whole: %d of %d effects after a pause, %d of %d replacing ones\n", whole, heard, wholeReplacing,
               heardReplacing);
   std::printf("largest step where a replacement takes over: %.4f of full scale (%d replacements)\n", worstStep / 32768.0,

@@ -77,10 +77,11 @@ bool SoundPlayer::OpenFor(const QAudioFormat& format) {
     return false;
   }
   format_ = format;
-  stopped_ = false;
-  // Paused until the first effect: the stream is ready, and the device may sleep.
-  sink_->suspend();
-  paused_ = true;
+  // The stream is closed again at once; the connection to the server stays. Every
+  // effect, the first one too, makes its stream the same way, and no stream is held
+  // open (the device may sleep) until the first effect.
+  sink_->stop();
+  stopped_ = true;
   return true;
 }
 
@@ -95,7 +96,7 @@ void SoundPlayer::Close() {
   }
   sink_ = nullptr;
   out_ = nullptr;
-  paused_ = stopped_ = false;
+  stopped_ = false;
 }
 
 void SoundPlayer::Play(const std::string& path) {
@@ -123,11 +124,14 @@ void SoundPlayer::Play(const std::string& path) {
   }
   queue.insert(queue.end(), sound.samples.begin(), sound.samples.end());
   effectEnd_ = queue.size();
-  // A stream that ran dry starts again once it holds its start-up amount: a shorter
-  // effect gets silence up to that, which the server plays after it. No more silence
-  // than that is handed over, as it would sit in front of the next effect.
+  // Silence follows the effect. A server that mixes in blocks (PipeWire's does, up to
+  // 2048 frames a block) plays the stream's last block only once it is full: without
+  // the silence, the effect's own last part would never be heard. And a stream starts
+  // once it holds its start-up amount: a short effect gets silence up to that. No more
+  // silence than that is handed over, as it would sit in front of the next effect.
   const size_t startUp = size_t(std::max<qsizetype>(sink_->bufferSize(), 0)) / sizeof(int16_t);
-  if (queue.size() < startUp) queue.resize(startUp, 0);
+  const size_t tail = size_t(format_.sampleRate()) * kTailMs / 1000 * channels;
+  queue.resize(std::max(queue.size() + tail, startUp), 0);
   queue_ = std::move(queue);
   next_ = 0;
 
@@ -158,7 +162,7 @@ bool SoundPlayer::Wake() {
   // A stream that has run dry is not written to again: the server has played all it
   // held, and some servers (PipeWire's pulse server) play nothing more that is written
   // to a stream once it ran dry. A fresh stream on the same connection takes its place.
-  if (!stopped_ && !paused_ && sink_->state() == QAudio::IdleState) {
+  if (!stopped_ && sink_->state() == QAudio::IdleState) {
     sink_->stop();
     stopped_ = true;
   }
@@ -175,15 +179,12 @@ bool SoundPlayer::Wake() {
       return false;
     }
     stopped_ = false;
-  } else if (paused_) {
-    sink_->resume();
   }
-  paused_ = false;
   return true;
 }
 
 void SoundPlayer::Pause() {
-  if (!sink_ || paused_ || stopped_) return;
+  if (!sink_ || stopped_) return;
   // The stream is closed, not corked: it has run dry by now, and a dry stream is not
   // written to again (see Wake). The connection to the server stays open, so the next
   // effect only makes a new stream.

@@ -30,8 +30,11 @@ class SoundPlayer : public QObject {
   static constexpr int kAheadMs = 120;
   static constexpr int kFeedMs = 5;
   // How long the stream runs on, silent, after the last sample of an effect was handed
-  // over, before it is paused: the server plays the effect to its end well before.
+  // over, before it is closed: the server plays the effect to its end well before.
   static constexpr int kPaddingMs = 250;
+  // The silence handed over after every effect: more than the largest block a server
+  // mixes at once (2048 frames at 44,100 Hz), so the effect's last block is complete.
+  static constexpr int kTailMs = 50;
   // The fade that ends a replaced effect (a half cosine, from full to silent).
   static constexpr int kFadeMs = 4;
 
@@ -57,7 +60,6 @@ class SoundPlayer : public QObject {
   QIODevice* out_ = nullptr;
   QTimer* feedTimer_ = nullptr;
   QTimer* idleTimer_ = nullptr;
-  bool paused_ = false;   // corked: only before the first effect
   bool stopped_ = false;  // closed between effects; the next effect makes a new stream
   bool failed_ = false;     // no output: told once, silent from then on
   std::vector<int16_t> queue_;  // the samples to hand over (the effect, and a little silence)

@@ -4,8 +4,10 @@
 // and the recording is compared sample by sample with the shipped effects
 // (build/wav/re_1.wav ... re_4.wav), read here by a reader of the test's own.
 //
-// The daemon is Debian's pulseaudio. Where it cannot be started the tests fail and say
-// why; TOWAREZE_NO_SOUND_SERVER=1 skips them on a machine without it (never in CI).
+// The daemon is Debian's pulseaudio; with TOWAREZE_SOUND_RIG=pipewire it is PipeWire
+// with its PulseAudio-protocol server, as on a GNOME desktop (a CTest entry of its own
+// runs the tests that way). Where it cannot be started the tests fail and say why;
+// TOWAREZE_NO_SOUND_SERVER=1 skips them on a machine without it (never in CI).
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -94,8 +96,9 @@ class RealSoundServer : public ::testing::Test {
     const char* ci = std::getenv("TOWAREZE_CI");
     skip_ = optOut && std::string(optOut) == "1" && !(ci && std::string(ci) == "1");
     if (skip_) return;
+    kind_ = fixture::ServerKindFromEnvironment();
     server_ = new fixture::PulseServer;
-    startError_ = server_->Start();
+    startError_ = server_->Start(kind_);
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -105,15 +108,20 @@ class RealSoundServer : public ::testing::Test {
   void SetUp() override {
     if (skip_) GTEST_SKIP() << "TOWAREZE_NO_SOUND_SERVER=1: the sound server tests are skipped";
     ASSERT_TRUE(startError_.empty())
-        << "The sound tests need a PulseAudio daemon of their own (Debian's pulseaudio package, installed by "
-           "scripts/install-deps), and none could be started. Set TOWAREZE_NO_SOUND_SERVER=1 to skip them on a "
+        << "The sound tests need a sound server of their own (Debian's pulseaudio package, or with "
+           "TOWAREZE_SOUND_RIG=pipewire the pipewire, pipewire-pulse, wireplumber and dbus-daemon packages, all "
+           "installed by scripts/install-deps), and none could be started. Set TOWAREZE_NO_SOUND_SERVER=1 to skip them on a "
            "machine without it.\n"
         << startError_;
     for (int n = 1; n <= 4; ++n) {
       fx[n] = ReadPcm(std::string(TOWAREZE_BUILD_DIR) + "/wav/re_" + std::to_string(n) + ".wav");
       ASSERT_GT(fx[n].size(), 100u) << "the shipped effect re_" << n << ".wav (build it first)";
     }
-    const std::string err = recorder.Start(server_->Address());
+    // PipeWire mixes as many frames at once as its clients ask for: a recorder in 1 ms
+    // fragments would make it mix in a few milliseconds' blocks. In 50 ms fragments the
+    // game's own stream decides, as it does on a desktop where the game plays alone.
+    const std::string err =
+        recorder.Start(server_->Address(), kind_ == fixture::ServerKind::kPipeWire ? 50.0 : 1.0);
     ASSERT_TRUE(err.empty()) << err;
     ASSERT_TRUE(recorder.WaitLive()) << "the null sink's monitor hands over no sound";
     game = std::make_unique<fixture::QtGame>();
@@ -142,6 +150,7 @@ class RealSoundServer : public ::testing::Test {
     return loud;
   }
 
+  static inline fixture::ServerKind kind_ = fixture::ServerKind::kPulseAudio;
   static inline fixture::PulseServer* server_ = nullptr;
   static inline std::string startError_;
   static inline bool skip_ = false;

@@ -40,11 +40,34 @@ bool Answers(const std::string& socketPath) {
   return ok;
 }
 
+// Runs a program to its end with PULSE_SERVER set to `address`; true when it succeeded.
+bool RunWith(const std::string& address, std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    ::setenv("PULSE_SERVER", address.c_str(), 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, 1);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
+
+ServerKind ServerKindFromEnvironment() {
+  const char* rig = std::getenv("TOWAREZE_SOUND_RIG");
+  return rig && std::string(rig) == "pipewire" ? ServerKind::kPipeWire : ServerKind::kPulseAudio;
+}
 
 PulseServer::~PulseServer() { Stop(); }
 
-std::string PulseServer::Start() {
+std::string PulseServer::Start(ServerKind kind) {
   // TOWAREZE_SOUND_SERVER=ADDRESS: a running PulseAudio-protocol server instead of a
   // daemon of our own (pipewire-pulse, say), with a null sink named as ours made the
   // default. Nothing is started or stopped then.
@@ -57,6 +80,7 @@ std::string PulseServer::Start() {
   if (!::mkdtemp(tmpl)) return std::string("cannot make a temporary folder: ") + std::strerror(errno);
   dir_ = tmpl;
   for (const char* sub : {"/runtime", "/state", "/config", "/home"}) ::mkdir((dir_ + sub).c_str(), 0700);
+  if (kind == ServerKind::kPipeWire) return StartPipeWire();
   const std::string socketPath = dir_ + "/runtime/native";
   const std::string log = dir_ + "/daemon.log";
   // No rewinds: the monitor then hands each block over as the sink plays it, instead
@@ -94,11 +118,15 @@ std::string PulseServer::Start() {
     (void)!::write(2, kNotRun, sizeof kNotRun - 1);
     ::_exit(127);
   }
+  return WaitForSocket(socketPath, log, "the PulseAudio daemon");
+}
+
+std::string PulseServer::WaitForSocket(const std::string& socketPath, const std::string& log, const char* what) {
   for (int waited = 0; waited < 10000; waited += 20) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      return "the PulseAudio daemon ended at start-up:\n" + Tail(log);
+      return std::string(what) + " ended at start-up:\n" + Tail(log);
     }
     if (Answers(socketPath)) {
       address_ = "unix:" + socketPath;
@@ -108,17 +136,86 @@ std::string PulseServer::Start() {
     ::usleep(20000);
   }
   Stop();
-  return "the PulseAudio daemon did not answer within 10 s:\n" + Tail(log);
+  return std::string(what) + " did not answer within 10 s:\n" + Tail(log);
+}
+
+// PipeWire as a desktop runs it: the graph, WirePlumber (which links streams to sinks;
+// it wants a session bus, so all three run under a bus of their own) and the
+// PulseAudio-protocol server the game talks to. The graph runs at 44,100 Hz, so the
+// null sink mixes the effects without conversion; how many frames it mixes at once is
+// left to the clients, as on a desktop.
+std::string PulseServer::StartPipeWire() {
+  const std::string runtime = dir_ + "/runtime", config = dir_ + "/config", home = dir_ + "/home";
+  const std::string confDir = config + "/pipewire/pipewire.conf.d";
+  std::error_code ec;
+  std::filesystem::create_directories(confDir, ec);
+  std::ofstream(confDir + "/rate.conf")
+      << "context.properties = { default.clock.rate = " << kRate << " default.clock.allowed-rates = [ " << kRate
+      << " ] }\n";
+  const std::string socketPath = runtime + "/pulse/native";
+  const std::string log = dir_ + "/daemon.log";
+  pid_ = ::fork();
+  if (pid_ < 0) return std::string("cannot fork: ") + std::strerror(errno);
+  if (pid_ == 0) {
+    // A process group of its own, so that Stop ends all three servers and their bus.
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+    }
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (dir_ + "/state").c_str(), 1);
+    ::unsetenv("PULSE_SERVER");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("PIPEWIRE_REMOTE");
+    // The other two connect to the graph: they start once its socket is there.
+    execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c",
+           "pipewire & i=0; while [ ! -S \"$XDG_RUNTIME_DIR/pipewire-0\" ] && [ $i -lt 200 ]; do sleep 0.05; "
+           "i=$((i+1)); done; wireplumber & exec pipewire-pulse",
+           static_cast<char*>(nullptr));
+    static const char kNotRun[] =
+        "cannot run dbus-run-session (are the dbus-daemon, pipewire, pipewire-pulse and wireplumber packages "
+        "installed?)\n";
+    (void)!::write(2, kNotRun, sizeof kNotRun - 1);
+    ::_exit(127);
+  }
+  group_ = true;
+  std::string err = WaitForSocket(socketPath, log, "PipeWire's PulseAudio-protocol server");
+  if (!err.empty()) return err;
+  // The null sink, made the default, through the server's own protocol. WirePlumber
+  // may still be starting: a few tries.
+  const std::vector<std::vector<std::string>> steps = {
+      {"pactl", "load-module", "module-null-sink", std::string("sink_name=") + kSink, "rate=" + std::to_string(kRate),
+       "channels=1", "format=s16le"},
+      {"pactl", "set-default-sink", kSink}};
+  size_t done = 0;
+  for (int tries = 0; done < steps.size() && tries < 50; ++tries) {
+    if (RunWith(address_, steps[done]))
+      ++done;
+    else
+      ::usleep(100000);
+  }
+  if (done == steps.size()) return std::string();
+  const std::string why =
+      "PipeWire answers at " + address_ + " but no null sink could be made (pactl, pulseaudio-utils):\n" + Tail(log);
+  Stop();
+  return why;
 }
 
 void PulseServer::Stop() {
+  const bool group = group_;
+  group_ = false;
   if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
+    ::kill(group ? -pid_ : pid_, SIGTERM);
     int status = 0;
     int waited = 0;
     while (::waitpid(pid_, &status, WNOHANG) == 0) {
       if (waited >= 3000) {
-        ::kill(pid_, SIGKILL);
+        ::kill(group ? -pid_ : pid_, SIGKILL);
         ::waitpid(pid_, &status, 0);
         break;
       }
@@ -202,6 +299,19 @@ SoundClock::time_point MonitorRecorder::ArrivalOf(size_t i) {
   auto it = std::upper_bound(fragments_.begin(), fragments_.end(), i,
                              [](size_t v, const Fragment& f) { return v < f.end; });
   return it == fragments_.end() ? SoundClock::time_point::max() : it->at;
+}
+
+SoundClock::time_point MonitorRecorder::PlayedAt(size_t i) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto best = SoundClock::time_point::max();
+  for (const Fragment& f : fragments_) {
+    // Only the fragments holding sample i or coming within a quarter second after it:
+    // over longer spans the monitor may have left out or added samples.
+    if (f.end <= i || f.end > i + PulseServer::kRate / 4) continue;
+    const double behind = (double(f.end) - double(i)) / PulseServer::kRate;
+    best = std::min(best, f.at - std::chrono::duration_cast<SoundClock::duration>(std::chrono::duration<double>(behind)));
+  }
+  return best;
 }
 
 }  // namespace fixture

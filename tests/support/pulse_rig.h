@@ -1,6 +1,6 @@
-// A private PulseAudio sound server for the sound tests and the latency benchmark: a
-// daemon of its own in a temporary folder, with one null sink whose monitor is
-// recorded. No daemon of the machine or the user is touched: the daemon's runtime,
+// A private sound server for the sound tests and the latency benchmark: a daemon of
+// its own in a temporary folder (PulseAudio, or PipeWire with its PulseAudio-protocol
+// server), with one null sink whose monitor is recorded. No daemon of the machine or the user is touched: the daemon's runtime,
 // state and config folders are the temporary folder, and this process's sound clients
 // (the game's player included) are pointed at its socket.
 #pragma once
@@ -18,6 +18,13 @@ namespace fixture {
 
 using SoundClock = std::chrono::steady_clock;
 
+// Which server the rig starts: Debian's PulseAudio daemon, or PipeWire (the graph, its
+// session manager and its PulseAudio-protocol server, as on a GNOME desktop).
+enum class ServerKind { kPulseAudio, kPipeWire };
+
+// The server named by TOWAREZE_SOUND_RIG ("pipewire"; anything else or unset: PulseAudio).
+ServerKind ServerKindFromEnvironment();
+
 class PulseServer {
  public:
   // The null sink's format: the game's effects are 44,100 Hz mono, so the sink mixes
@@ -34,7 +41,7 @@ class PulseServer {
   // With TOWAREZE_SOUND_SERVER set, that running server is used instead (it must have a
   // null sink named kSink as its default sink, at 44,100 Hz mono).
   // Empty on success, otherwise what went wrong (with the end of the daemon's log).
-  std::string Start();
+  std::string Start(ServerKind kind = ServerKind::kPulseAudio);
   void Stop();
   const std::string& Address() const { return address_; }
 
@@ -42,6 +49,10 @@ class PulseServer {
   std::string dir_;
   std::string address_;
   pid_t pid_ = -1;
+  bool group_ = false;  // pid_ leads a process group of several servers
+
+  std::string StartPipeWire();
+  std::string WaitForSocket(const std::string& socketPath, const std::string& log, const char* what);
 };
 
 // Records the null sink's monitor on a thread of its own, in small fragments, noting
@@ -60,6 +71,11 @@ class MonitorRecorder {
   // arrived.
   std::vector<int16_t> Samples(size_t from = 0);
   SoundClock::time_point ArrivalOf(size_t i);
+  // When sample i was played, from every fragment so far: the sink plays in step with
+  // the clock, so no sample was played later than any fragment's arrival less the
+  // samples from i to that fragment's end. The tightest of these bounds holds whatever
+  // the fragment size; it is late by the monitor's quickest hand-over.
+  SoundClock::time_point PlayedAt(size_t i);
   size_t Count();
 
  private:

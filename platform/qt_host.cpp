@@ -522,11 +522,20 @@ void QtHost::SurfacePaint(const Bitmap& pic, int x, int y) {
   const QRect r = QRect(x, y, pic.Width(), pic.Height()).intersected(surfaceClip_);
   if (r.isEmpty()) return;
   ScaleInto(pic, r.translated(-x, -y), r.topLeft(), view_->n, view_->surface);
-  view_->repaint(view_->ViewRectOf(r));
+  surfacePending_ += r;
+}
+
+void QtHost::SurfaceShow() {
+  // One paint for the whole frame: a vertical wipe's eight bands are one rectangle.
+  if (surfacePending_.isEmpty()) return;
+  const QRegion v = ViewRegionOf(surfacePending_);
+  surfacePending_ = QRegion();
+  view_->repaint(v);
 }
 
 void QtHost::SurfaceEnd() {
   // Back to the screen image; painted once the handler has put the new scene there.
+  surfacePending_ = QRegion();
   view_->surfaceActive = false;
   view_->surface = QImage();
   wholePending_ = true;

@@ -255,12 +255,18 @@ QtHost::QtHost(const QString& caption) {
 
   // The sound player works on a thread of its own, so playback never waits for the
   // game's thread (busy for a second in a wipe) nor the game for the sound server. Its
-  // output opens now, so the first effect starts as soon as the others.
+  // output opens once the window is on the screen (see Show), so the first effect
+  // starts as soon as the others; an effect asked for before that opens it itself.
   soundThread_ = new QThread(this);
   sound_ = new SoundPlayer;
   sound_->moveToThread(soundThread_);
   connect(soundThread_, &QThread::finished, sound_, &QObject::deleteLater);
   soundThread_->start();
+}
+
+void QtHost::OpenSound() {
+  if (soundOpened_) return;
+  soundOpened_ = true;
   QMetaObject::invokeMethod(sound_, [w = sound_] { w->Open(); }, Qt::QueuedConnection);
 }
 
@@ -334,6 +340,7 @@ void QtHost::PlaySound(const std::string& path) {
   // Resolved here, on the game's thread, as bytes: the player gets the very file the
   // game checked.
   lastSoundFile_ = AbsolutePath(path);
+  OpenSound();
   QMetaObject::invokeMethod(sound_, [w = sound_, file = lastSoundFile_] { w->Play(file); }, Qt::QueuedConnection);
 }
 
@@ -990,6 +997,9 @@ void QtHost::Show() {
     });
   }
   view_->setFocus();
+  // Connecting to the sound server takes the other core for a while: not before the
+  // window is up. The first turn of the event loop hands the window to the X server.
+  QTimer::singleShot(0, this, [this] { OpenSound(); });
 }
 
 }  // namespace plat

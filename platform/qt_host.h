@@ -133,6 +133,8 @@ class QtHost : public QObject, public Host {
   void AddMenuItem(QMenu* parentMenu, MenuItem* item);
   void Modal(const std::function<void()>& show);
   void DeliverReleases();
+  // Opens the sound output on the sound thread, once.
+  void OpenSound();
 
   QMainWindow* window_ = nullptr;
   ScreenWidget* view_ = nullptr;
@@ -164,6 +166,7 @@ class QtHost : public QObject, public Host {
   QAction* leaveFullAction_ = nullptr;
   QThread* soundThread_ = nullptr;
   SoundPlayer* sound_ = nullptr;
+  bool soundOpened_ = false;
   std::string lastSoundFile_;
 };
 

@@ -216,6 +216,8 @@ struct Result {
   size_t sleeps;
   double wakeMedianMs, wakeWorstMs;
   double floorMedianMs = 0, floorWorstMs = 0;  // the same sleeps with nothing painted
+  size_t slowest = 0;       // the frame whose painting took longest, and how long
+  double slowestMs = 0;
 };
 
 std::string LoadAverage() {
@@ -283,6 +285,10 @@ int main(int argc, char** argv) {
       const double due = vertical ? (k == 0 ? 0 : double(k - 1) * delay) : double(k) * delay;
       const double painted = Ms(host.shown[k] - host.t0);
       r.worstLateMs = std::max(r.worstLateMs, painted - due);
+      if (host.frames[k].workMs > r.slowestMs) {
+        r.slowestMs = host.frames[k].workMs;
+        r.slowest = k;
+      }
     }
     const int kind = vertical ? 0 : 1;
     // The bare widget does the same frames' copies from the same sleeping loop.
@@ -320,13 +326,13 @@ int main(int argc, char** argv) {
   std::printf("load average at start: %s, at end: %s\n", loadStart.c_str(), LoadAverage().c_str());
 
   std::printf("wipe  kind        frames  sleeps  length_ms  wake_median_ms  wake_worst_ms  paint_worst_ms  "
-              "floor_median_ms  floor_worst_ms\n");
+              "floor_median_ms  floor_worst_ms  slowest_frame (painting ms)\n");
   std::vector<double> len[2], late[2], wakeMed[2], wakeWorst[2], floorWorst[2];
   for (size_t i = 0; i < results.size(); ++i) {
     const Result& r = results[i];
-    std::printf("%4zu  %-10s  %6zu  %6zu  %9.2f  %14.3f  %13.3f  %14.2f  %15.3f  %14.3f\n", i + 1,
+    std::printf("%4zu  %-10s  %6zu  %6zu  %9.2f  %14.3f  %13.3f  %14.2f  %15.3f  %14.3f  %4zu (%.3f)\n", i + 1,
                 r.vertical ? "vertical" : "horizontal", r.frames, r.sleeps, r.lengthMs, r.wakeMedianMs, r.wakeWorstMs,
-                r.worstLateMs, r.floorMedianMs, r.floorWorstMs);
+                r.worstLateMs, r.floorMedianMs, r.floorWorstMs, r.slowest, r.slowestMs);
     const int k = r.vertical ? 0 : 1;
     len[k].push_back(r.lengthMs);
     late[k].push_back(r.worstLateMs);

@@ -236,7 +236,9 @@ TEST_F(QtPaintTest, EachWipeFrameIsOnePaintAndShowsAtOnce) {
                                      : QRect(32 * int(k) - 224, 0, 256, 480) & QRect(0, 0, 640, 480);
       EXPECT_EQ(watch.regions[k], QRegion(changed)) << (vertical ? "vertical" : "horizontal") << " frame " << k;
     }
-    QTest::qWait(30);  // the screen picture again, after the wipe
+    // The wipe drew on the window only: afterwards the window shows the screen picture
+    // again, which this wipe did not change.
+    EXPECT_EQ(Differences(), 0) << (vertical ? "vertical" : "horizontal") << ": the screen picture after the wipe";
   }
 }
 

@@ -1,6 +1,10 @@
 // Start-up as a player sees it: from starting the program to its window being mapped
 // on the X server, timed from outside, paired run by run with a bare Qt window (a
-// QApplication and one plain 640×480 QWidget, shown; this same program with --bare).
+// QApplication and one plain 640×480 QWidget, shown; this same program with --bare)
+// and with a bare Qt window with a menu bar (a QMainWindow whose native menu bar holds
+// three menus of a few items in Japanese, over a plain 640×480 widget; --bare-menu):
+// a menu bar makes Qt load its fonts and ask the desktop for a global menu before the
+// window is mapped, which the plain widget never does.
 // Each run starts the program, waits for the X server to map a new top-level window
 // (MapNotify on the root window), then ends the program and waits for it.
 //   xvfb-run -a ./bench/bench_start_window [RUNS] [GAME [ARGS...]]
@@ -10,6 +14,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -82,6 +89,27 @@ int main(int argc, char** argv) {
     w.show();
     return app.exec();
   }
+  if (argc > 1 && !std::strcmp(argv[1], "--bare-menu")) {
+    QApplication app(argc, argv);
+    QMainWindow w;
+    w.menuBar()->setNativeMenuBar(true);
+    const char* menus[][6] = {{"GAME", "最初から", "続きから", "戻る", "終了", nullptr},
+                              {"設定", "効果音 ON", "オート", "画面の大きさ", "全画面", nullptr},
+                              {"バージョン情報", nullptr}};
+    for (const auto& m : menus) {
+      if (!m[1]) {
+        w.menuBar()->addAction(QString::fromUtf8(m[0]));
+        continue;
+      }
+      QMenu* menu = w.menuBar()->addMenu(QString::fromUtf8(m[0]));
+      for (int i = 1; i < 6 && m[i]; ++i) menu->addAction(QString::fromUtf8(m[i]));
+    }
+    auto* view = new QWidget;
+    view->setFixedSize(640, 480);
+    w.setCentralWidget(view);
+    w.show();
+    return app.exec();
+  }
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
   std::vector<std::string> game;
@@ -90,6 +118,7 @@ int main(int argc, char** argv) {
   else
     game.push_back((self.parent_path().parent_path() / "towareze").string());
   const std::vector<std::string> bare = {self.string(), "--bare"};
+  const std::vector<std::string> bareMenu = {self.string(), "--bare-menu"};
 
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) {
@@ -100,17 +129,21 @@ int main(int argc, char** argv) {
   const std::string loadStart = LoadAverage();
   TimeToMap(dpy, game);  // warm-up: the files in the page cache
   TimeToMap(dpy, bare);
-  std::vector<double> g, b, ratio;
+  TimeToMap(dpy, bareMenu);
+  std::vector<double> g, b, bm, ratio, ratioMenu;
   for (int i = 0; i < runs; ++i) {
     const double tg = TimeToMap(dpy, game);
     const double tb = TimeToMap(dpy, bare);
-    if (tg < 0 || tb < 0) {
+    const double tm = TimeToMap(dpy, bareMenu);
+    if (tg < 0 || tb < 0 || tm < 0) {
       std::fprintf(stderr, "run %d: no window\n", i + 1);
       continue;
     }
     g.push_back(tg);
     b.push_back(tb);
+    bm.push_back(tm);
     ratio.push_back(tg / tb);
+    ratioMenu.push_back(tg / tm);
   }
   XCloseDisplay(dpy);
   auto line = [](const char* who, std::vector<double> v) {
@@ -122,9 +155,14 @@ int main(int argc, char** argv) {
               LoadAverage().c_str());
   line("game", g);
   line("bare Qt", b);
-  std::sort(ratio.begin(), ratio.end());
-  if (!ratio.empty())
-    std::printf("  game/bare, pair by pair: median %.2f  p25 %.2f  p75 %.2f  (min %.2f, max %.2f)\n", Median(ratio),
-                ratio[ratio.size() / 4], ratio[ratio.size() * 3 / 4], ratio.front(), ratio.back());
+  line("bare+menu", bm);
+  auto ratios = [](const char* what, std::vector<double> r) {
+    std::sort(r.begin(), r.end());
+    if (!r.empty())
+      std::printf("  %s, pair by pair: median %.2f  p25 %.2f  p75 %.2f  (min %.2f, max %.2f)\n", what, Median(r),
+                  r[r.size() / 4], r[r.size() * 3 / 4], r.front(), r.back());
+  };
+  ratios("game/bare", ratio);
+  ratios("game/bare+menu", ratioMenu);
   return 0;
 }

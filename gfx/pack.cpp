@@ -35,8 +35,11 @@ void TForm1::OpenAssets() {
   MiniBoard = std::make_unique<Bitmap>(184, 184);
   TallyIcon = ReadPackPicture(ofsTallyIcon);
   TurnMarker = std::make_unique<Bitmap>(12, 66);
-  auto board = ReadPackPicture(ofsBoardScreen);
-  TurnMarker->CopyRect(Rect{0, 0, 12, 66}, *board, Rect{429, 369, 441, 435});
+  // Only the 66 rows of the board's lit slot, not the whole picture: this runs before
+  // the window is first shown.
+  Rect from;
+  auto slot = ReadPackRows(ofsBoardScreen, Rect{429, 369, 441, 435}, from);
+  TurnMarker->CopyRect(Rect{0, 0, 12, 66}, *slot, from);
 }
 
 void TForm1::LoadScreen(int32_t offset) {

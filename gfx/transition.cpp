@@ -160,6 +160,7 @@ void TForm1::WipeVertical(Bitmap& from, Bitmap& to, int duration, uint8_t downwa
                     rowBytes, r1 - r0, level);
       host.SurfacePaint(band, 0, bandTop);
     }
+    host.SurfaceShow();  // the frame's eight bands reach the window together
     pacer.Wait();
     top += step;
   }
@@ -191,6 +192,7 @@ void TForm1::WipeHorizontal(Bitmap& from, Bitmap& to, int duration, uint8_t left
     }
     pacer.Wait();
     host.SurfacePaint(strip, leftwards ? left - 224 : left, 0);
+    host.SurfaceShow();
     left += step;
   }
   from.Draw(0, 0, to);

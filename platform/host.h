@@ -73,9 +73,11 @@ class Host {
   // The screen image changed: show it now.
   virtual void Repaint() = 0;
   // Direct painting on the window surface, used by the wipes: Begin saves the surface's
-  // state and clips to (0,0)–(w,h); Paint draws a picture at once; End restores.
+  // state and clips to (0,0)–(w,h); Paint draws a picture on it; Show puts everything
+  // painted since the last Show on the window at once, as one frame; End restores.
   virtual void SurfaceBegin(int w, int h) = 0;
   virtual void SurfacePaint(const Bitmap& pic, int x, int y) = 0;
+  virtual void SurfaceShow() = 0;
   virtual void SurfaceEnd() = 0;
   // Whether anyone watches the window's surface. A test host that runs stories only for
   // what they do (a fuzzer) says no: a wipe then takes its time on the clock but paints

@@ -61,7 +61,7 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace
 
-// The client area: shows the game's screen image, or the wipe surface while a wipe runs,
+// The client area: shows the game's screen image, or the wipe's frames while a wipe runs,
 // n device pixels per game pixel, on black. It paints in the window's device pixels, so
 // each game pixel covers whole device pixels whatever the desktop scale.
 class ScreenWidget : public QWidget {
@@ -77,10 +77,10 @@ class ScreenWidget : public QWidget {
   bool surfaceActive = false;
   bool fullScreen = false;
   int n = 1;  // device pixels per game pixel
-  QImage surface;
   // The screen picture in the window's own pixel format, scaled n times (640n×480n),
   // black outside the picture: refreshed only where the picture changed, so a repaint
-  // converts and scales nothing.
+  // converts and scales nothing. A wipe draws its frames straight into it (no copy of
+  // it is made for the wipe), and it is taken whole from the screen picture after.
   QImage shown{kGameW, kGameH, QImage::Format_RGB32};
 
   // The view's top-left in the window's device pixels (a fraction at a fractional scale).
@@ -157,7 +157,7 @@ class ScreenWidget : public QWidget {
     // From here on the painter's coordinates are the window's device pixels.
     p.setWorldTransform(QTransform::fromTranslate(-at.x() * dpr, -at.y() * dpr) * QTransform::fromScale(1 / dpr, 1 / dpr));
     const QRect pic = Picture();
-    const QImage* img = surfaceActive ? &surface : screenVisible && screen ? &shown : nullptr;
+    const QImage* img = surfaceActive || (screenVisible && screen) ? &shown : nullptr;
     if (img && img->size() != pic.size()) img = nullptr;  // not laid out yet
     for (const QRect& r : e->region()) {
       const QRect d(QPoint(int(std::floor((r.left() + at.x()) * dpr + 1e-6)), int(std::floor((r.top() + at.y()) * dpr + 1e-6))),
@@ -255,12 +255,18 @@ QtHost::QtHost(const QString& caption) {
 
   // The sound player works on a thread of its own, so playback never waits for the
   // game's thread (busy for a second in a wipe) nor the game for the sound server. Its
-  // output opens now, so the first effect starts as soon as the others.
+  // output opens once the window is on the screen (see Show), so the first effect
+  // starts as soon as the others; an effect asked for before that opens it itself.
   soundThread_ = new QThread(this);
   sound_ = new SoundPlayer;
   sound_->moveToThread(soundThread_);
   connect(soundThread_, &QThread::finished, sound_, &QObject::deleteLater);
   soundThread_->start();
+}
+
+void QtHost::OpenSound() {
+  if (soundOpened_) return;
+  soundOpened_ = true;
   QMetaObject::invokeMethod(sound_, [w = sound_] { w->Open(); }, Qt::QueuedConnection);
 }
 
@@ -334,6 +340,7 @@ void QtHost::PlaySound(const std::string& path) {
   // Resolved here, on the game's thread, as bytes: the player gets the very file the
   // game checked.
   lastSoundFile_ = AbsolutePath(path);
+  OpenSound();
   QMetaObject::invokeMethod(sound_, [w = sound_, file = lastSoundFile_] { w->Play(file); }, Qt::QueuedConnection);
 }
 
@@ -430,7 +437,9 @@ void QtHost::Refresh(const Rect& r) {
 QRegion QtHost::TakeScreenChanges(std::vector<ScrollMove>* moves) {
   QRegion changed;
   Bitmap* screen = view_->screen;
-  if (!screen) return changed;
+  // While a wipe draws on the window's picture the screen picture's changes wait; the
+  // picture is taken whole after the wipe.
+  if (!screen || view_->surfaceActive) return changed;
   const QSize size(screen->Width(), screen->Height());
   if (size != shownSize_) {
     // A new screen picture, or a new size: the window's picture is made again whole.
@@ -507,13 +516,9 @@ void QtHost::Repaint() {
 }
 
 void QtHost::SurfaceBegin(int w, int h) {
+  // The wipe starts from what the window shows: the screen picture as it is now, or black.
   TakeScreenChanges();
-  if (view_->screenVisible && view_->screen) {
-    view_->surface = view_->shown;
-  } else {
-    view_->surface = QImage(view_->shown.size(), QImage::Format_RGB32);
-    view_->surface.fill(Qt::black);
-  }
+  if (!view_->screenVisible || !view_->screen) view_->shown.fill(Qt::black);
   view_->surfaceActive = true;
   surfaceClip_ = QRect(0, 0, w, h);
 }
@@ -521,14 +526,26 @@ void QtHost::SurfaceBegin(int w, int h) {
 void QtHost::SurfacePaint(const Bitmap& pic, int x, int y) {
   const QRect r = QRect(x, y, pic.Width(), pic.Height()).intersected(surfaceClip_);
   if (r.isEmpty()) return;
-  ScaleInto(pic, r.translated(-x, -y), r.topLeft(), view_->n, view_->surface);
-  view_->repaint(view_->ViewRectOf(r));
+  ScaleInto(pic, r.translated(-x, -y), r.topLeft(), view_->n, view_->shown);
+  surfacePending_ += r;
+}
+
+void QtHost::SurfaceShow() {
+  // One paint for the whole frame: a vertical wipe's eight bands are one rectangle.
+  if (surfacePending_.isEmpty()) return;
+  const QRegion v = ViewRegionOf(surfacePending_);
+  surfacePending_ = QRegion();
+  view_->repaint(v);
 }
 
 void QtHost::SurfaceEnd() {
   // Back to the screen image; painted once the handler has put the new scene there.
+  surfacePending_ = QRegion();
   view_->surfaceActive = false;
-  view_->surface = QImage();
+  // The window's picture holds the wipe's frames: it is taken whole from the screen
+  // picture again (the handler may draw the new scene over it before the paint).
+  shownSize_ = QSize(-1, -1);
+  TakeScreenChanges();
   wholePending_ = true;
   view_->update();
 }
@@ -862,9 +879,6 @@ void QtHost::Relayout() {
     view_->shown.fill(Qt::black);
     shownSize_ = QSize(-1, -1);
     TakeScreenChanges();
-    // A wipe cannot be under way here (it keeps the event loop); should one be, it
-    // goes on over the screen as it is.
-    if (view_->surfaceActive) view_->surface = view_->shown;
   }
   view_->update();
 }
@@ -981,6 +995,9 @@ void QtHost::Show() {
     });
   }
   view_->setFocus();
+  // Connecting to the sound server takes the other core for a while: not before the
+  // window is up. The first turn of the event loop hands the window to the X server.
+  QTimer::singleShot(0, this, [this] { OpenSound(); });
 }
 
 }  // namespace plat

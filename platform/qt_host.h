@@ -54,6 +54,7 @@ class QtHost : public QObject, public Host {
   void Repaint() override;
   void SurfaceBegin(int w, int h) override;
   void SurfacePaint(const Bitmap& pic, int x, int y) override;
+  void SurfaceShow() override;
   void SurfaceEnd() override;
   void CloseWindow() override;
   void SetCaption(const QString& caption) override;
@@ -132,6 +133,8 @@ class QtHost : public QObject, public Host {
   void AddMenuItem(QMenu* parentMenu, MenuItem* item);
   void Modal(const std::function<void()>& show);
   void DeliverReleases();
+  // Opens the sound output on the sound thread, once.
+  void OpenSound();
 
   QMainWindow* window_ = nullptr;
   ScreenWidget* view_ = nullptr;
@@ -142,6 +145,7 @@ class QtHost : public QObject, public Host {
   Cursor cursor_ = Cursor::Default;
   bool modal_ = false;
   QRect surfaceClip_;
+  QRegion surfacePending_;  // painted on the surface since the last SurfaceShow (game pixels)
   bool ctrlDown_ = false;   // Ctrl and the right button as last told to the game
   bool rightDown_ = false;
   bool releaseCtrl_ = false;  // let-goes owed to the game once a message box closes
@@ -162,6 +166,7 @@ class QtHost : public QObject, public Host {
   QAction* leaveFullAction_ = nullptr;
   QThread* soundThread_ = nullptr;
   SoundPlayer* sound_ = nullptr;
+  bool soundOpened_ = false;
   std::string lastSoundFile_;
 };
 

@@ -41,6 +41,7 @@ class SimHost : public Host {
   void Repaint() override { ++repaints; }
   void SurfaceBegin(int w, int h) override;
   void SurfacePaint(const Bitmap& pic, int x, int y) override;
+  void SurfaceShow() override { shows.push_back(now_); }
   void SurfaceEnd() override;
   bool SurfaceWatched() const override { return watchSurface; }
   void CloseWindow() override;
@@ -82,6 +83,7 @@ class SimHost : public Host {
   std::vector<QString> abouts;
   std::vector<Sound> sounds;
   std::vector<Frame> frames;
+  std::vector<uint64_t> shows;  // when the surface's frames were shown (SurfaceShow)
   // Called after every input event and timer tick that Advance delivers.
   std::function<void()> afterEvent;
   // Called after every frame painted on the surface, with the surface as it then shows.

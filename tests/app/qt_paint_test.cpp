@@ -190,4 +190,56 @@ TEST_F(QtPaintTest, ThePictureScrollPaintsOnlyTheRowsThatComeIntoView) {
   View()->removeEventFilter(&counter);
 }
 
+// A wipe in the window: each frame reaches the window as one paint of the rectangle it
+// changed (the vertical wipe's eight bands together), and the window shows the frame as
+// soon as it is painted; the last frame shows the new picture whole.
+TEST_F(QtPaintTest, EachWipeFrameIsOnePaintAndShowsAtOnce) {
+  ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 10000));
+  QTest::qWait(30);
+  // Two pictures that differ everywhere, in every channel.
+  plat::Bitmap from(640, 480), to(640, 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      from.SetPixel(x, y, PatternPixel(3, x, y) & 0xFFFFFF);
+      to.SetPixel(x, y, ~PatternPixel(3, x, y) & 0xFFFFFF);
+    }
+  from.SetPixelFormat(plat::PixelFormat::pf24bit);
+  to.SetPixelFormat(plat::PixelFormat::pf24bit);
+  struct Watch : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(e)->region());
+      return false;
+    }
+  };
+  for (bool vertical : {true, false}) {
+    Watch watch;
+    View()->installEventFilter(&watch);
+    plat::Bitmap a = from, b = to;
+    if (vertical)
+      F().WipeVertical(a, b, 0, 1);
+    else
+      F().WipeHorizontal(a, b, 0, 0);
+    View()->removeEventFilter(&watch);
+    // The window's pixels now, before its event loop ran: the wipe's last frame.
+    const QImage shown = WindowPixels();
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) wrong += (shown.pixel(x, y) & 0xFFFFFF) != (to.Pixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(wrong, 0) << (vertical ? "vertical" : "horizontal") << ": the last frame shows the new picture";
+    const size_t frames = vertical ? 37 : 27;
+    ASSERT_EQ(watch.regions.size(), frames) << (vertical ? "vertical" : "horizontal") << ": one paint a frame";
+    for (size_t k = 0; k < frames; ++k) {
+      // Frame k changed: the vertical wipe's bands from row 16k - 112, eight of 16 rows;
+      // the horizontal wipe's strip from column 32k - 224, 256 wide; within the window.
+      const QRect changed = vertical ? QRect(0, 16 * int(k) - 112, 640, 128) & QRect(0, 0, 640, 480)
+                                     : QRect(32 * int(k) - 224, 0, 256, 480) & QRect(0, 0, 640, 480);
+      EXPECT_EQ(watch.regions[k], QRegion(changed)) << (vertical ? "vertical" : "horizontal") << " frame " << k;
+    }
+    // The wipe drew on the window only: afterwards the window shows the screen picture
+    // again, which this wipe did not change.
+    EXPECT_EQ(Differences(), 0) << (vertical ? "vertical" : "horizontal") << ": the screen picture after the wipe";
+  }
+}
+
 }  // namespace

@@ -135,6 +135,8 @@ TEST_F(WipeTest, VerticalWipeHas37FramesOfEightBandsPaintedBeforeEachWait) {
     EXPECT_EQ(fr.w, 640);
     EXPECT_EQ(fr.h, 16);
   }
+  ASSERT_EQ(H().shows.size(), 37u) << "each frame's eight bands are shown together, once";
+  for (size_t k = 0; k < 37; ++k) EXPECT_EQ(H().shows[k], t0 + (k == 0 ? 0 : (k - 1) * 27)) << "frame " << k;
   EXPECT_EQ(H().NowMs(), t0 + 36 * 27);  // the last frame's wait ends the wipe
   EXPECT_EQ(from.Pixel(320, 479), 0xFFFFFFu) << "WipeTo is drawn over WipeFrom at the end";
 }
@@ -153,6 +155,8 @@ TEST_F(WipeTest, HorizontalWipeHas27StripsPaintedAfterEachWait) {
     EXPECT_EQ(fr.w, 256);
     EXPECT_EQ(fr.h, 480);
   }
+  ASSERT_EQ(H().shows.size(), 27u);
+  for (size_t k = 0; k < 27; ++k) EXPECT_EQ(H().shows[k], t0 + k * 37) << "frame " << k;
   EXPECT_EQ(H().NowMs(), t0 + 26 * 37);
 }
 

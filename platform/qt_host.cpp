@@ -241,6 +241,11 @@ class MainWindow : public QMainWindow {
 
 QtHost::QtHost(const QString& caption) {
   origin_ = std::chrono::steady_clock::now();
+  // The menu bar stays in the window on every desktop: the window is the game's
+  // 640×480 picture with its menu bar, and its sizes at each zoom count that bar. This
+  // also spares the start the question to the session bus whether the desktop would
+  // take the menus into a bar of its own (and, without a bus, the try to start one).
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   window_ = new MainWindow(this);
   window_->setWindowTitle(caption);
   window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -766,7 +771,6 @@ void QtHost::AddMenuItem(QMenu* parentMenu, MenuItem* item) {
 }
 
 void QtHost::BindMenu(const std::vector<MenuItem*>& bar) {
-  window_->menuBar()->setNativeMenuBar(true);
   for (MenuItem* item : bar) AddMenuItem(nullptr, item);
 }
 

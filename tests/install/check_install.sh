@@ -72,6 +72,15 @@ for tool in towareze-pack towareze-arena towareze-screens; do
   done
 done
 
+# The installed pack tool reads the content folder of the working directory, not the
+# source tree it was built from: in an empty folder its lint finds no scenario, and
+# from the source tree's top it passes.
+mkdir "$work/no-content"
+(cd "$work/no-content" && "$prefix/bin/towareze-pack" lint >/dev/null 2>&1) \
+  && fail "the installed towareze-pack lints a scenario in a folder without content/ (a built-in path?)"
+(cd "$source_dir" && "$prefix/bin/towareze-pack" lint >/dev/null 2>&1) \
+  || fail "the installed towareze-pack does not lint the source tree's content/ from its top"
+
 # Started from an empty folder without --data, the installed game finds its data: its
 # headless mode (towareze-screens, run from the data folder the game found) draws the
 # title from the installed pack, the same picture as the build

@@ -11,9 +11,10 @@
 #include "tools/pack/pack_file.h"
 #include "tools/pack/scenario.h"
 
-#ifndef TOWAREZE_CONTENT_DIR
+// `build` and `lint` read the content folder under the working directory unless told
+// otherwise: run from the source tree, that is its content/. Nothing of the machine the
+// tool was built on is written into it (a packaged tool runs elsewhere).
 #define TOWAREZE_CONTENT_DIR "content"
-#endif
 
 namespace {
 
@@ -22,7 +23,7 @@ const char kUsage[] =
     "\n"
     "  build [--content DIR] [--out DIR]\n"
     "      lint the scenario, then write OUT/data/towareze.red and OUT/wav/re_1.wav ... re_4.wav\n"
-    "      (content: " TOWAREZE_CONTENT_DIR "; out: the working directory)\n"
+    "      (content: " TOWAREZE_CONTENT_DIR " under the working directory; out: the working directory)\n"
     "  list [PACK]        each item's name, offset, bytes and size, then the script\n"
     "  extract [PACK] DIR each item as DIR/NN-name.png and the script as DIR/script.txt (UTF-8)\n"
     "  lint [SCRIPT]      check a UTF-8 scenario file or folder (default: the shipped scenario)\n"

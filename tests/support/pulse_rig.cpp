@@ -58,6 +58,24 @@ bool RunWith(const std::string& address, std::vector<std::string> args) {
   return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// In a server's child process: ends with the test, writes to the log, and has its
+// home, runtime and config folders under the rig's temporary folder, connected to no
+// server of the machine.
+void EnterServerChild(const std::string& log, const std::string& home, const std::string& runtime,
+                      const std::string& config) {
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd >= 0) {
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+  }
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  ::unsetenv("PULSE_SERVER");
+  ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 }  // namespace
 
 ServerKind ServerKindFromEnvironment() {
@@ -96,19 +114,9 @@ std::string PulseServer::Start(ServerKind kind) {
   if (pid_ < 0) return std::string("cannot fork: ") + std::strerror(errno);
   if (pid_ == 0) {
     // The daemon: everything of its own under the temporary folder; it ends with us.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-    }
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EnterServerChild(log, home, runtime, config);
     ::setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
     ::setenv("PULSE_STATE_PATH", state.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::unsetenv("PULSE_SERVER");
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // -n: no default script, so only the two modules below; root needs nothing more
     // than a warning in the log when the daemon runs for one user (not --system).
     execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--system=no", "--use-pid-file=no",
@@ -145,7 +153,8 @@ std::string PulseServer::WaitForSocket(const std::string& socketPath, const std:
 // null sink mixes the effects without conversion; how many frames it mixes at once is
 // left to the clients, as on a desktop.
 std::string PulseServer::StartPipeWire() {
-  const std::string runtime = dir_ + "/runtime", config = dir_ + "/config", home = dir_ + "/home";
+  const std::string runtime = dir_ + "/runtime", config = dir_ + "/config", home = dir_ + "/home",
+                    state = dir_ + "/state";
   const std::string confDir = config + "/pipewire/pipewire.conf.d";
   std::error_code ec;
   std::filesystem::create_directories(confDir, ec);
@@ -159,18 +168,8 @@ std::string PulseServer::StartPipeWire() {
   if (pid_ == 0) {
     // A process group of its own, so that Stop ends all three servers and their bus.
     ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd >= 0) {
-      ::dup2(fd, 1);
-      ::dup2(fd, 2);
-    }
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (dir_ + "/state").c_str(), 1);
-    ::unsetenv("PULSE_SERVER");
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EnterServerChild(log, home, runtime, config);
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     ::unsetenv("PIPEWIRE_REMOTE");
     // The other two connect to the graph: they start once its socket is there.
     execlp("dbus-run-session", "dbus-run-session", "--", "sh", "-c",

@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "app/form.h"
 #include "platform/qt_host.h"
 
@@ -47,6 +48,9 @@
 #include <X11/extensions/XTest.h>
 
 namespace {
+
+using benchutil::LoadAverage;
+using benchutil::Median;
 
 using Clock = std::chrono::steady_clock;
 double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
@@ -138,19 +142,6 @@ class BareWidget : public QWidget {
   QImage plain_;
   QImage piece_{50, 50, QImage::Format_RGB32};
 };
-
-std::string LoadAverage() {
-  std::ifstream f("/proc/loadavg");
-  std::string a, b, c;
-  f >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return 0;
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 void Report(const char* what, const std::vector<double>& game, const std::vector<double>& bare) {
   std::vector<double> ratio;

@@ -27,14 +27,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "app/form.h"
 #include "platform/qt_host.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using benchutil::LoadAverage;
+using benchutil::Ms;
 
+using Clock = std::chrono::steady_clock;
 // One tick: its timer event handled, and the updates handled until the next tick.
 struct Tick {
   double handlerMs = 0;
@@ -121,13 +123,6 @@ class BareWidget : public QWidget {
   QImage tall_;
   int top_ = 0;
 };
-
-std::string LoadAverage() {
-  std::ifstream f("/proc/loadavg");
-  std::string a, b, c;
-  f >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
 
 double Quantile(std::vector<double> v, double q) {
   if (v.empty()) return 0;

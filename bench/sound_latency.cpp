@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "app/form.h"
 #include "platform/qt_host.h"
 #include "platform/wav.h"
@@ -43,16 +44,10 @@
 
 namespace {
 
+using benchutil::LoadAverage;
+using benchutil::Ms;
+
 using Clock = std::chrono::steady_clock;
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::string LoadAverage() {
-  std::ifstream f("/proc/loadavg");
-  std::string a, b, c;
-  f >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
-
 void Report(const char* what, std::vector<double> v) {
   std::sort(v.begin(), v.end());
   if (v.empty()) {

@@ -28,25 +28,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
+
 // Xlib last: its macros (Bool, Status, None) would break Qt's headers.
 #include <X11/Xlib.h>
 
 namespace {
 
+using benchutil::LoadAverage;
+using benchutil::Median;
+
 using Clock = std::chrono::steady_clock;
-
-std::string LoadAverage() {
-  std::ifstream f("/proc/loadavg");
-  std::string a, b, c;
-  f >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  if (v.empty()) return 0;
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // Milliseconds from fork to the first MapNotify of a top-level window; -1 on failure.
 double TimeToMap(Display* dpy, const std::vector<std::string>& cmd) {

@@ -33,15 +33,18 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "app/form.h"
 #include "platform/bitmap.h"
 #include "platform/qt_host.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchutil::LoadAverage;
+using benchutil::Median;
+using benchutil::Ms;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using Clock = std::chrono::steady_clock;
 
 // QtHost that timestamps the wipe's surface: its start, the clock reading that becomes
 // t0, every paint, and its end.
@@ -196,10 +199,6 @@ void SleepUntil(Clock::time_point at) {
   }
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-}
 double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 double Quantile(std::vector<double> v, double q) {
@@ -219,13 +218,6 @@ struct Result {
   size_t slowest = 0;       // the frame whose painting took longest, and how long
   double slowestMs = 0;
 };
-
-std::string LoadAverage() {
-  std::ifstream f("/proc/loadavg");
-  std::string a, b, c;
-  f >> a >> b >> c;
-  return a + " " + b + " " + c;
-}
 
 }  // namespace
 

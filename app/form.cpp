@@ -121,21 +121,17 @@ void TForm1::FormCreate() {
   G_Timer.SetEnabled(true);
 }
 
-namespace {
-const QString kSoundEffects = QStringLiteral("sound-effects");
-}
-
 // After the reset at start-up: the pictures seen and the settings of earlier runs. The
 // read marks follow the script, in LoadScript.
 void TForm1::ApplyKept() {
   for (int n = 1; n <= 2; ++n)
     if (Kept.PictureSeen(n)) State.PictureSeen[n] = 1;
-  if (!Kept.settings().Bool(kSoundEffects, true)) {
+  if (!Kept.prefs().soundEffects) {
     ON1.SetChecked(false);
     OFF1.SetChecked(true);
     BGM_Btn1.SetCaption(QStringLiteral("効果音 OFF"));
   }
-  if (Kept.settings().Bool(QStringLiteral("auto-advance"), false)) SetAutoMode(true);
+  if (Kept.prefs().autoAdvance) SetAutoMode(true);
 }
 
 void TForm1::FormClose() {
@@ -188,7 +184,7 @@ void TForm1::ON1Click(plat::MenuItem& item) {
     ON1.SetChecked(false);
     BGM_Btn1.SetCaption(QStringLiteral("効果音 OFF"));
   }
-  Kept.settings().SetBool(kSoundEffects, ON1.Checked());
+  Kept.Set(&keep::Prefs::soundEffects, ON1.Checked());
 }
 
 namespace {

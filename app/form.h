@@ -344,11 +344,8 @@ class TForm1 {
   keep::Store Kept;
   void ApplyKept();
 
-  // ---- what has been read: the script lines that began a page or held a picture tag
-  // when they were shown, in this run and, for the same script text, in earlier runs.
-  // Line numbers stay the same when a route is read again from the title; reading another
-  // script forgets them.
-  std::set<uint16_t> ReadLines;
+  // ---- what has been read: Kept.marks(), the script lines that began a page or held a
+  // picture tag when they were shown (app/keep.h).
   bool SkipCtrlHeld = false;   // Ctrl held
   bool Skipping = false;       // read pages turn by themselves
   bool PageWasRead = false;    // the page on the screen had been read before

@@ -1,23 +1,28 @@
-// What the game keeps between runs (see keep.h for the files and their format).
+// What the game keeps between runs (see keep.h for the files, their format and when
+// they are saved; keep_file.h for one file on disk).
 #include "app/keep.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringDecoder>
 #include <QStringList>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <thread>
+
+#include "app/keep_file.h"
 
 namespace keep {
 
@@ -27,117 +32,70 @@ const char* const Store::kGalleryFile = "gallery.txt";
 
 namespace {
 
+// ---- the preferences' keys: the one place that names them
+
+// A preference's key in settings.txt and the values it may take: "on" / "off" for a
+// flag, a whole number within [min, max] for a number.
+struct PrefKey {
+  const char* key;
+  bool Prefs::*flag = nullptr;
+  int Prefs::*number = nullptr;
+  int min = 0, max = 0;
+  PrefKey(const char* k, bool Prefs::*f) : key(k), flag(f) {}
+  PrefKey(const char* k, int Prefs::*n, int lo, int hi) : key(k), number(n), min(lo), max(hi) {}
+
+  QString Text(const Prefs& p) const {
+    if (flag) return p.*flag ? QStringLiteral("on") : QStringLiteral("off");
+    return QString::number(p.*number);
+  }
+  bool Take(const QString& text, Prefs& p) const {
+    if (flag) {
+      if (text != QLatin1String("on") && text != QLatin1String("off")) return false;
+      p.*flag = text == QLatin1String("on");
+      return true;
+    }
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    if (!ok || v < min || v > max) return false;
+    p.*number = v;
+    return true;
+  }
+};
+
+const PrefKey kPrefKeys[] = {
+    {"sound-effects", &Prefs::soundEffects},
+    {"auto-advance", &Prefs::autoAdvance},
+    {"window-zoom", &Prefs::windowZoom, 0, 64},
+    {"full-screen", &Prefs::fullScreen},
+};
+
+// ---- the three files
+
+enum Kind { kSettings, kPictures, kMarks, kKinds };
+
+struct KindInfo {
+  const char* file;
+  bool inConfig;
+  const char* header;
+  const char* holds;
+};
+
+const KindInfo kInfo[kKinds] = {
+    {Store::kSettingsFile, true, "towareze settings 1", "the settings"},
+    {Store::kGalleryFile, false, "towareze pictures-seen 1", "the pictures seen"},
+    {Store::kReadFile, false, "towareze read-marks 1", "the pages read"},
+};
+
+QString DirOf(const Places& p, Kind k) { return kInfo[k].inConfig ? p.configDir : p.dataDir; }
+QString PathOf(const Places& p, Kind k) {
+  const QString dir = DirOf(p, k);
+  return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + QLatin1String(kInfo[k].file);
+}
+
 // At most this many scenarios keep their read marks in read.txt; the one in use comes
 // first, and others are dropped from the end once the file would pass half its limit.
 constexpr int kMaxScenarios = 8;
-constexpr int kLockWaitMs = 2000;
 constexpr int kMaxValueChars = 1024;
-
-QString Errno() { return QString::fromLocal8Bit(std::strerror(errno)); }
-
-enum class Got { Missing, Ok, Bad };
-
-struct ReadResult {
-  Got got = Got::Missing;
-  QStringList body;  // the lines between the header and "end"
-  QString why;       // for Bad: what is wrong, as the end of a sentence about the file
-};
-
-// Reads a kept file whole, never more than kMaxFileBytes, never waiting on a pipe.
-ReadResult ReadKept(const QString& path, const QString& header) {
-  ReadResult r;
-  const QByteArray name = QFile::encodeName(path);
-  struct stat st {};
-  if (::stat(name.constData(), &st) != 0) {
-    const int err = errno;
-    struct stat lst {};
-    if (err == ENOENT && ::lstat(name.constData(), &lst) != 0) return r;  // nothing there: a first run
-    errno = err;
-    r.got = Got::Bad;
-    r.why = QStringLiteral("cannot be read (%1)").arg(Errno());
-    return r;
-  }
-  r.got = Got::Bad;
-  if (!S_ISREG(st.st_mode)) {
-    r.why = QStringLiteral("is not a plain file");
-    return r;
-  }
-  if (st.st_size > kMaxFileBytes) {
-    r.why = QStringLiteral("is larger than %1 bytes").arg(kMaxFileBytes);
-    return r;
-  }
-  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    r.why = QStringLiteral("cannot be read (%1)").arg(Errno());
-    return r;
-  }
-  // One byte more than the file had, to see a file that grows while it is read.
-  QByteArray bytes;
-  bytes.resize(static_cast<qsizetype>(st.st_size) + 1);
-  qint64 got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      r.why = QStringLiteral("cannot be read (%1)").arg(Errno());
-      ::close(fd);
-      return r;
-    }
-    if (n == 0) break;
-    got += n;
-  }
-  ::close(fd);
-  if (got == bytes.size()) {
-    r.why = QStringLiteral("grew while it was read");
-    return r;
-  }
-  bytes.truncate(static_cast<int>(got));
-  if (bytes.contains('\0')) {
-    r.why = QStringLiteral("is not text");
-    return r;
-  }
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(bytes);
-  if (utf8.hasError()) {
-    r.why = QStringLiteral("is not UTF-8 text");
-    return r;
-  }
-  QStringList lines = text.split(QLatin1Char('\n'));
-  const bool endsWithNewline = !lines.isEmpty() && lines.last().isEmpty();
-  if (endsWithNewline) lines.removeLast();
-  for (QString& line : lines)
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-  if (lines.isEmpty() || lines.first().isEmpty()) {
-    r.why = QStringLiteral("is empty");
-    return r;
-  }
-  if (lines.first() != header) {
-    const QString kind = header.section(QLatin1Char(' '), 0, 1) + QLatin1Char(' ');
-    r.why = lines.first().startsWith(kind) ? QStringLiteral("is of another version (\"%1\")").arg(lines.first().left(60))
-                                           : QStringLiteral("is not a \"%1\" file").arg(header);
-    return r;
-  }
-  if (lines.size() < 2 || lines.last() != QLatin1String("end") || !endsWithNewline) {
-    r.why = QStringLiteral("is cut short (no \"end\" line)");
-    return r;
-  }
-  r.got = Got::Ok;
-  r.body = lines.mid(1, lines.size() - 2);
-  return r;
-}
-
-// Renames a file that cannot be taken to NAME.bad, or NAME.2.bad … NAME.9.bad when
-// those are taken already. Returns the new name, or empty when it could not be moved.
-QString SetAside(const QString& path) {
-  for (int i = 1; i <= 9; ++i) {
-    const QString aside = i == 1 ? path + QStringLiteral(".bad") : path + QStringLiteral(".%1.bad").arg(i);
-    struct stat st {};
-    if (::lstat(QFile::encodeName(aside).constData(), &st) == 0) continue;
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0) return aside;
-    return QString();
-  }
-  return QString();
-}
 
 bool ValidKey(const QString& key) {
   static const QRegularExpression re(QStringLiteral("^[a-z0-9][a-z0-9.-]{0,63}$"));
@@ -148,24 +106,6 @@ bool ValidValue(const QString& value) {
   if (value.size() > kMaxValueChars) return false;
   for (QChar c : value)
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
-  return true;
-}
-
-bool ValidHash(const QString& hash) {
-  if (hash.size() != 64) return false;
-  for (QChar c : hash)
-    if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
-      return false;
-  return true;
-}
-
-bool ParseLineNumber(const QString& word, uint16_t& out) {
-  if (word.isEmpty() || word.size() > 5) return false;
-  for (QChar c : word)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-  const uint value = word.toUInt();
-  if (value > 65535) return false;
-  out = static_cast<uint16_t>(value);
   return true;
 }
 
@@ -180,42 +120,96 @@ bool ParseSettings(const QStringList& body, std::map<QString, QString>& out) {
   return true;
 }
 
-
-// Takes a kept file's lock, waiting a while for another game's save. A lock file that
-// still names no owner after the wait is one a game was killed while making (a live game
-// writes its details as soon as it has made the file): it is taken as stale and removed,
-// where Qt would otherwise wait for it to grow old.
-bool TakeLock(QLockFile& lock) {
-  if (lock.tryLock(kLockWaitMs)) return true;
-  qint64 pid = 0;
-  QString host, app;
-  if (lock.error() != QLockFile::LockFailedError || lock.getLockInfo(&pid, &host, &app)) return false;
-  return lock.removeStaleLockFile() && lock.tryLock(0);
+bool ParsePictures(const QStringList& body, std::set<int>& out) {
+  for (const QString& line : body) {
+    if (line != QLatin1String("1") && line != QLatin1String("2")) return false;
+    out.insert(line.toInt());
+  }
+  return true;
 }
 
-}  // namespace
-
-// One kind of kept file: where it is, its header, what it holds (for the messages), and
-// how its body is taken into the store and written from it.
-struct Store::Kind {
-  const char* file;
-  bool inConfig;
-  const char* header;
-  const char* holds;
-  bool (Store::*take)(const QStringList& body, bool atLoad);
-  QStringList (Store::*compose)() const;
-  QString Dir(const Places& p) const { return inConfig ? p.configDir : p.dataDir; }
-  QString Path(const Places& p) const {
-    return Dir(p).isEmpty() ? QString() : Dir(p) + QLatin1Char('/') + QLatin1String(file);
+// Which script lines are read, for one scenario: one bit a line number.
+struct LineSet {
+  std::array<uint64_t, 65536 / 64> bits{};
+  bool Test(uint16_t n) const { return bits[n >> 6] >> (n & 63) & 1; }
+  bool Set(uint16_t n) {
+    const uint64_t bit = uint64_t(1) << (n & 63);
+    if (bits[n >> 6] & bit) return false;
+    bits[n >> 6] |= bit;
+    return true;
+  }
+  void Add(const LineSet& other) {
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] |= other.bits[i];
+  }
+  bool Empty() const {
+    return std::all_of(bits.begin(), bits.end(), [](uint64_t w) { return w == 0; });
   }
 };
 
-const Store::Kind Store::kSettings{Store::kSettingsFile, true, "towareze settings 1", "the settings",
-                                   &Store::TakeSettings, &Store::ComposeSettings};
-const Store::Kind Store::kMarks{Store::kReadFile, false, "towareze read-marks 1", "the pages read",
-                                &Store::TakeMarks, &Store::ComposeMarks};
-const Store::Kind Store::kPictures{Store::kGalleryFile, false, "towareze pictures-seen 1", "the pictures seen",
-                                   &Store::TakePictures, &Store::ComposePictures};
+struct MarksFile {
+  std::map<QString, LineSet> byScenario;
+  std::vector<QString> order;  // as the file had them
+};
+
+bool ValidHash(QStringView hash) {
+  if (hash.size() != 64) return false;
+  for (QChar c : hash)
+    if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+      return false;
+  return true;
+}
+
+bool ParseMarks(const QStringList& body, MarksFile& out) {
+  for (const QString& line : body) {
+    const QList<QStringView> words = QStringView(line).split(QLatin1Char(' '));
+    if (!ValidHash(words.first())) return false;
+    const QString hash = words.first().toString();
+    if (!out.byScenario.count(hash)) out.order.push_back(hash);
+    LineSet& marks = out.byScenario[hash];
+    for (qsizetype i = 1; i < words.size(); ++i) {
+      const QStringView word = words[i];
+      if (word.isEmpty() || word.size() > 5) return false;
+      uint value = 0;
+      for (QChar c : word) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        value = value * 10 + (c.unicode() - '0');
+      }
+      if (value > 65535) return false;
+      marks.Set(static_cast<uint16_t>(value));
+    }
+  }
+  return true;
+}
+
+// The scenario in use first, then the others as the file had them, while the file
+// stays well under its limit.
+QByteArray ComposeMarks(const MarksFile& marks, const QString& inUse) {
+  std::vector<QString> order;
+  if (!inUse.isEmpty()) order.push_back(inUse);
+  for (const QString& hash : marks.order)
+    if (hash != inUse) order.push_back(hash);
+  QByteArray body;
+  int lines = 0;
+  for (const QString& hash : order) {
+    const auto it = marks.byScenario.find(hash);
+    if (it == marks.byScenario.end() || it->second.Empty()) continue;
+    QByteArray line = hash.toLatin1();
+    char number[8];
+    for (uint n = 0; n < 65536; ++n)
+      if (it->second.Test(static_cast<uint16_t>(n))) {
+        const int len = std::snprintf(number, sizeof number, " %u", n);
+        line.append(number, len);
+      }
+    if (lines > 0 && (lines >= kMaxScenarios || body.size() + line.size() > kMaxFileBytes / 2)) break;
+    body += line + '\n';
+    ++lines;
+  }
+  return body;
+}
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
 
 Places StandardPlaces() {
   Places p;
@@ -226,248 +220,434 @@ Places StandardPlaces() {
   return p;
 }
 
+// ---- the writer: a thread of the store's own that does every save
+
+class Store::Writer {
+ public:
+  Writer(Store& store, MarksFile marks, std::set<int> pictures)
+      : store_(store), places_(store.places_), marks_(std::move(marks)), pictures_(std::move(pictures)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  ~Writer() {
+    // At quit another game's save may hold a lock for a moment: a few tries more.
+    for (int i = 0; i < 4; ++i) {
+      Flush();
+      std::lock_guard<std::mutex> l(m_);
+      if (std::none_of(std::begin(files_), std::end(files_), [](const FileState& f) { return f.dirty && f.held; }))
+        break;
+    }
+    {
+      std::lock_guard<std::mutex> l(m_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    // Nothing tries again after this: what could not be saved is said.
+    for (int k = 0; k < kKinds; ++k)
+      if (files_[k].dirty)
+        store_.Report(QStringLiteral("towareze: what changed in %1 since it was last saved is not kept (%2)")
+                          .arg(PathOf(places_, Kind(k)), files_[k].lastWhy));
+  }
+
+  void PrefChanged(const QString& key, const QString& value) {
+    std::lock_guard<std::mutex> l(m_);
+    pendingPrefs_[key] = value;
+    Due(kSettings, Clock::now());
+  }
+  void PictureSeen(int n) {
+    std::lock_guard<std::mutex> l(m_);
+    pendingPictures_.insert(n);
+    Due(kPictures, Clock::now());
+  }
+  void Marked(const QString& scenario, uint16_t line) {
+    std::lock_guard<std::mutex> l(m_);
+    pendingMarks_.emplace_back(scenario, line);
+    // At most once a second: right away after a quiet second, else a second after the
+    // last save of the marks began.
+    Due(kMarks, std::max(Clock::now(), lastMarksSave_ + kMarksEvery));
+  }
+  void ScenarioInUse(const QString& scenario) {
+    std::lock_guard<std::mutex> l(m_);
+    pendingScenario_ = scenario;
+  }
+
+  void Flush() {
+    std::unique_lock<std::mutex> l(m_);
+    const uint64_t ask = ++flushAsked_;
+    wake_.notify_all();
+    idle_.wait(l, [&] { return flushDone_ >= ask; });
+  }
+
+ private:
+  static constexpr auto kMarksEvery = std::chrono::seconds(1);
+  // A lock another game holds is waited for this long at each try; held for longer
+  // than kHeldTooLong in all, it is said on stderr (a game stopped in a debugger or by
+  // the shell, or a lock file of a crashed game on another machine's shared home).
+  static constexpr int kLockWaitMs = 500;
+  static constexpr auto kHeldTooLong = std::chrono::seconds(5);
+
+  enum class Outcome { Saved, Held, Failed };
+
+  struct FileState {
+    bool dirty = false;
+    Clock::time_point due{};
+    int failures = 0;             // in a row, for the pause before the next try
+    Clock::time_point heldSince{};  // when another game's lock first stopped a save
+    bool held = false;
+    QString lastWhy = QStringLiteral("not tried");
+  };
+
+  // Under m_. A file waiting out the pause after a failed try keeps its pause.
+  void Due(Kind k, Clock::time_point when) {
+    FileState& f = files_[k];
+    if (!f.dirty) f.due = when;
+    else if (f.failures == 0 && !f.held) f.due = std::min(f.due, when);
+    f.dirty = true;
+    wake_.notify_all();
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> l(m_);
+    for (;;) {
+      const bool flushing = flushAsked_ > flushDone_;
+      const uint64_t round = flushAsked_;
+      const Clock::time_point now = Clock::now();
+      std::vector<Kind> due;
+      Clock::time_point next = Clock::time_point::max();
+      for (int k = 0; k < kKinds; ++k) {
+        if (!files_[k].dirty) continue;
+        if (flushing || files_[k].due <= now) due.push_back(Kind(k));
+        else next = std::min(next, files_[k].due);
+      }
+      if (due.empty() && !flushing) {
+        if (stop_) return;
+        if (next == Clock::time_point::max()) wake_.wait(l);
+        else wake_.wait_until(l, next);
+        continue;
+      }
+      for (Kind k : due) {
+        files_[k].dirty = false;
+        Collect(k);
+        l.unlock();
+        QString why;
+        Outcome outcome = Outcome::Failed;
+        try {
+          outcome = Save(k, why);
+        } catch (const std::exception& e) {
+          why = QString::fromUtf8(e.what());
+        }
+        l.lock();
+        Settle(k, outcome, why);
+      }
+      if (flushing) {
+        flushDone_ = round;
+        idle_.notify_all();
+      }
+    }
+  }
+
+  // Under m_: takes what the window's thread handed over into the writer's own copy.
+  void Collect(Kind k) {
+    switch (k) {
+      case kSettings:
+        for (auto& [key, value] : pendingPrefs_) prefChanges_[key] = value;
+        pendingPrefs_.clear();
+        break;
+      case kPictures:
+        pictures_.insert(pendingPictures_.begin(), pendingPictures_.end());
+        pendingPictures_.clear();
+        break;
+      case kMarks:
+        lastMarksSave_ = Clock::now();
+        if (!pendingScenario_.isEmpty()) inUse_ = pendingScenario_;
+        for (const auto& [scenario, line] : pendingMarks_) {
+          if (!marks_.byScenario.count(scenario)) marks_.order.push_back(scenario);
+          marks_.byScenario[scenario].Set(line);
+        }
+        pendingMarks_.clear();
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Under m_: what a save's outcome means for the next try and for the player.
+  void Settle(Kind k, Outcome outcome, const QString& why) {
+    FileState& f = files_[k];
+    const QString path = PathOf(places_, k);
+    const Clock::time_point now = Clock::now();
+    if (outcome == Outcome::Saved) {
+      f.failures = 0;
+      f.held = false;
+      failing_.erase(k);
+      if (failing_.empty() && failureSaid_) {
+        failureSaid_ = false;
+        store_.Report(QStringLiteral("towareze: %1 is saved again").arg(path));
+      }
+      return;
+    }
+    f.lastWhy = why;
+    // Tried again later, with what changes meanwhile.
+    const auto pause = outcome == Outcome::Held ? std::chrono::seconds(1)
+                                                : std::chrono::seconds(1 << std::min(f.failures, 4));
+    if (outcome == Outcome::Failed) ++f.failures;
+    f.dirty = true;
+    f.due = now + pause;
+    if (outcome == Outcome::Held) {
+      if (!f.held) {
+        f.held = true;
+        f.heldSince = now;
+      }
+      // A moment's wait for another game's save is no failure.
+      if (now - f.heldSince < kHeldTooLong) return;
+      f.lastWhy = QStringLiteral("another game has held its lock for more than %1 seconds")
+                      .arg(std::chrono::duration_cast<std::chrono::seconds>(kHeldTooLong).count());
+    }
+    failing_.insert(k);
+    if (failureSaid_) return;
+    failureSaid_ = true;
+    store_.Report(QStringLiteral("towareze: cannot save %1 (%2); the file keeps what it held, the game plays on "
+                                 "and tries again")
+                      .arg(path, f.lastWhy));
+  }
+
+  // One save of one file, off the window's thread.
+  Outcome Save(Kind k, QString& why) {
+    const QString path = PathOf(places_, k);
+    const QString dir = DirOf(places_, k);
+    if (!QDir().mkpath(dir)) {
+      const int err = ::mkdir(QFile::encodeName(dir).constData(), 0755) == 0 ? 0 : errno;
+      why = QStringLiteral("cannot make its folder%1")
+                .arg(err ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)) : QString());
+      return Outcome::Failed;
+    }
+    QLockFile lock(path + QStringLiteral(".lock"));
+    const file::LockResult got = file::TakeLock(lock, path, kLockWaitMs);
+    if (got.held) {
+      why = QStringLiteral("another game holds its lock");
+      return Outcome::Held;
+    }
+    if (!got.taken) {
+      why = got.why;
+      return Outcome::Failed;
+    }
+    // What another game saved meanwhile is merged in before the file is replaced.
+    file::ReadResult r = file::Read(path, QLatin1String(kInfo[k].header));
+    std::map<QString, QString> settingsOnDisk;
+    if (r.got == file::Got::Ok) {
+      bool ok = true;
+      if (k == kSettings) ok = ParseSettings(r.body, settingsOnDisk);
+      if (k == kPictures) {
+        std::set<int> parsed;
+        ok = ParsePictures(r.body, parsed);
+        if (ok) pictures_.insert(parsed.begin(), parsed.end());
+      }
+      if (k == kMarks) {
+        MarksFile parsed;
+        ok = ParseMarks(r.body, parsed);
+        if (ok)
+          for (const QString& hash : parsed.order) {
+            if (!marks_.byScenario.count(hash)) marks_.order.push_back(hash);
+            marks_.byScenario[hash].Add(parsed.byScenario[hash]);
+          }
+      }
+      if (!ok) {
+        r.got = file::Got::Bad;
+        r.why = QStringLiteral("holds a line that is not one of %1").arg(QLatin1String(kInfo[k].holds));
+      }
+    }
+    if (r.got == file::Got::Bad) {
+      const QString aside = file::SetAside(path);
+      store_.Report(QStringLiteral("towareze: %1 %2; %3")
+                        .arg(path, r.why,
+                             aside.isEmpty() ? QStringLiteral("it cannot be moved aside and is not replaced")
+                                             : QStringLiteral("the file is kept as %1").arg(aside)));
+      if (aside.isEmpty()) {
+        why = QStringLiteral("a damaged file is in its place");
+        return Outcome::Failed;
+      }
+    }
+    QByteArray bytes = QByteArray(kInfo[k].header) + '\n';
+    if (k == kSettings) {
+      // The file as another game may have left it, with this run's changes over it: a
+      // setting this run did not change keeps the other game's value.
+      for (const auto& [key, value] : prefChanges_) settingsOnDisk[key] = value;
+      for (const auto& [key, value] : settingsOnDisk) bytes += (key + QLatin1Char('=') + value).toUtf8() + '\n';
+    } else if (k == kPictures) {
+      for (int n : pictures_) bytes += QByteArray::number(n) + '\n';
+    } else {
+      bytes += ComposeMarks(marks_, inUse_);
+    }
+    bytes += "end\n";
+    why = file::WriteWhole(path, bytes);
+    return why.isEmpty() ? Outcome::Saved : Outcome::Failed;
+  }
+
+  Store& store_;
+  const Places places_;
+  std::thread thread_;
+  std::mutex m_;
+  std::condition_variable wake_, idle_;
+  // Handed over by the window's thread (under m_).
+  std::map<QString, QString> pendingPrefs_;
+  std::set<int> pendingPictures_;
+  std::vector<std::pair<QString, uint16_t>> pendingMarks_;
+  QString pendingScenario_;
+  FileState files_[kKinds];
+  uint64_t flushAsked_ = 0, flushDone_ = 0;
+  bool stop_ = false;
+  Clock::time_point lastMarksSave_{};
+  std::set<int> failing_;   // files whose last try failed
+  bool failureSaid_ = false;  // a failure has been said, and no save has ended it yet
+  // The writer's own (its thread only).
+  std::map<QString, QString> prefChanges_;  // this run's changes, laid over the file
+  MarksFile marks_;
+  QString inUse_;
+  std::set<int> pictures_;
+};
+
+// ---- the read marks
+
+struct ReadMarks::Lines : LineSet {};
+
+ReadMarks::ReadMarks() : lines_(std::make_shared<Lines>()) {}
+
+void ReadMarks::UseScenario(const char* text, size_t size) {
+  scenario_ = QString::fromLatin1(
+      QCryptographicHash::hash(QByteArrayView(text, static_cast<qsizetype>(size)), QCryptographicHash::Sha256).toHex());
+  std::shared_ptr<Lines>& lines = byScenario_[scenario_];
+  if (!lines) lines = std::make_shared<Lines>();
+  lines_ = lines;
+  if (store_) store_->ScenarioInUse(scenario_);
+}
+
+void ReadMarks::Forget() {
+  scenario_.clear();
+  lines_ = std::make_shared<Lines>();
+}
+
+bool ReadMarks::Read(uint16_t line) const { return lines_->Test(line); }
+
+bool ReadMarks::Mark(uint16_t line) {
+  if (!lines_->Set(line)) return false;
+  if (store_ && !scenario_.isEmpty()) store_->MarkedRead(scenario_, line);
+  return true;
+}
+
 // ---- Store
 
 Store::Store() {
-  settings_.store_ = this;
+  marks_.store_ = this;
   report_ = [](const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); };
 }
 
-QString Store::PathOf(const char* file) const {
-  for (const Kind* kind : {&kSettings, &kMarks, &kPictures})
-    if (!std::strcmp(kind->file, file)) return kind->Path(places_);
-  return QString();
-}
+Store::~Store() { writer_.reset(); }
 
 void Store::Report(const QString& line) const {
   if (report_) report_(line);
 }
 
-void Store::CannotWrite(const QString& path, const QString& why) {
-  if (writeReported_) return;
-  writeReported_ = true;
-  Report(QStringLiteral("towareze: cannot save %1 (%2); the game plays on, but what changes is not kept")
-             .arg(path, why));
+namespace {
+
+// Reads one kind of file at start, on the window's thread: it never waits for a lock.
+// A damaged file is set aside under the lock when the lock is free at once; else it is
+// left for the writer, which sets it aside at its first save.
+template <class Take>
+void LoadKind(const Places& places, Kind k, const std::function<void(const QString&)>& report, Take take) {
+  const QString path = PathOf(places, k);
+  if (path.isEmpty() || !QFileInfo(DirOf(places, k)).isDir()) return;  // nothing kept yet
+  const QString header = QLatin1String(kInfo[k].header);
+  auto readAndTake = [&] {
+    file::ReadResult r = file::Read(path, header);
+    if (r.got == file::Got::Ok && !take(r.body)) {
+      r.got = file::Got::Bad;
+      r.why = QStringLiteral("holds a line that is not one of %1").arg(QLatin1String(kInfo[k].holds));
+    }
+    return r;
+  };
+  file::ReadResult r = readAndTake();
+  if (r.got != file::Got::Bad) return;
+  QLockFile lock(path + QStringLiteral(".lock"));
+  QString aside;
+  if (file::TakeLock(lock, path, 0).taken) {
+    // Another game may have mended it just now.
+    r = readAndTake();
+    if (r.got != file::Got::Bad) return;
+    aside = file::SetAside(path);
+  }
+  report(QStringLiteral("towareze: %1 %2; %3 start from nothing; %4")
+             .arg(path, r.why, QLatin1String(kInfo[k].holds),
+                  aside.isEmpty() ? QStringLiteral("the file is left as it is")
+                                  : QStringLiteral("the file is kept as %1").arg(aside)));
 }
+
+}  // namespace
 
 void Store::Open(const Places& places) {
+  writer_.reset();
   places_ = places;
-  for (const Kind* kind : {&kSettings, &kMarks, &kPictures}) Load(*kind);
-}
-
-void Store::Load(const Kind& kind) {
-  const QString path = kind.Path(places_);
+  const auto report = [this](const QString& line) { Report(line); };
+  MarksFile marks;
   try {
-    if (path.isEmpty() || !QFileInfo(kind.Dir(places_)).isDir()) return;  // nothing kept yet
-    // Under the lock, so a file another game is replacing is never taken for damaged;
-    // without it (a folder that cannot be written), the file is only read.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    const bool locked = TakeLock(lock);
-    ReadResult r = ReadKept(path, QLatin1String(kind.header));
-    if (r.got == Got::Ok && !(this->*kind.take)(r.body, true)) {
-      r.got = Got::Bad;
-      r.why = QStringLiteral("holds a line that is not one of %1").arg(QLatin1String(kind.holds));
+    std::map<QString, QString> settings;
+    LoadKind(places_, kSettings, report, [&](const QStringList& body) {
+      settings.clear();
+      return ParseSettings(body, settings);
+    });
+    for (const PrefKey& pref : kPrefKeys) {
+      const auto it = settings.find(QLatin1String(pref.key));
+      if (it == settings.end() || pref.Take(it->second, prefs_)) continue;
+      Report(QStringLiteral("towareze: %1: %2=%3 is not a value of that setting; %4 is used")
+                 .arg(PathOf(places_, kSettings), QLatin1String(pref.key),
+                      file::Printable(QStringView(it->second).left(40)), pref.Text(prefs_)));
     }
-    if (r.got != Got::Bad) return;
-    const QString aside = locked ? SetAside(path) : QString();
-    Report(QStringLiteral("towareze: %1 %2; %3 start from nothing; %4")
-               .arg(path, r.why, QLatin1String(kind.holds),
-                    aside.isEmpty() ? QStringLiteral("the file is left as it is")
-                                    : QStringLiteral("the file is kept as %1").arg(aside)));
+    LoadKind(places_, kPictures, report, [&](const QStringList& body) {
+      std::set<int> parsed;
+      if (!ParsePictures(body, parsed)) return false;
+      pictures_.insert(parsed.begin(), parsed.end());
+      return true;
+    });
+    LoadKind(places_, kMarks, report, [&](const QStringList& body) {
+      marks = MarksFile();
+      return ParseMarks(body, marks);
+    });
   } catch (const std::exception& e) {
-    Report(QStringLiteral("towareze: %1 could not be read (%2)").arg(path, QString::fromUtf8(e.what())));
+    Report(QStringLiteral("towareze: what the game keeps could not be read (%1)").arg(QString::fromUtf8(e.what())));
   }
+  for (const auto& [hash, lines] : marks.byScenario) {
+    auto kept = std::make_shared<ReadMarks::Lines>();
+    kept->Add(lines);
+    marks_.byScenario_[hash] = kept;
+  }
+  if (Keeping()) writer_ = std::make_unique<Writer>(*this, std::move(marks), pictures_);
 }
 
-void Store::Save(const Kind& kind) {
-  const QString path = kind.Path(places_);
-  if (path.isEmpty()) return;  // a fresh run keeps nothing
-  try {
-    if (!QDir().mkpath(kind.Dir(places_))) return CannotWrite(path, QStringLiteral("cannot make its folder"));
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!TakeLock(lock))
-      return CannotWrite(path, lock.error() == QLockFile::LockFailedError ? QStringLiteral("another game holds its lock")
-                                                                          : QStringLiteral("cannot make its lock file"));
-    // What another game saved meanwhile is merged in before the file is replaced.
-    settingsOnDisk_.clear();
-    ReadResult r = ReadKept(path, QLatin1String(kind.header));
-    if (r.got == Got::Ok && !(this->*kind.take)(r.body, false)) {
-      r.got = Got::Bad;
-      r.why = QStringLiteral("holds a line that is not one of %1").arg(QLatin1String(kind.holds));
-    }
-    if (r.got == Got::Bad) {
-      const QString aside = SetAside(path);
-      Report(QStringLiteral("towareze: %1 %2; %3")
-                 .arg(path, r.why,
-                      aside.isEmpty() ? QStringLiteral("it is left as it is and not replaced")
-                                      : QStringLiteral("the file is kept as %1").arg(aside)));
-      if (aside.isEmpty()) return CannotWrite(path, QStringLiteral("a damaged file is in its place"));
-    }
-    QByteArray bytes = QByteArray(kind.header) + '\n';
-    for (const QString& line : (this->*kind.compose)()) bytes += line.toUtf8() + '\n';
-    bytes += "end\n";
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return CannotWrite(path, out.errorString());
-    if (out.write(bytes) != bytes.size()) {
-      const QString why = out.errorString();
-      out.cancelWriting();
-      return CannotWrite(path, why);
-    }
-    if (!out.commit()) return CannotWrite(path, out.errorString());
-  } catch (const std::exception& e) {
-    CannotWrite(path, QString::fromUtf8(e.what()));
+void Store::SetPrefs(const Prefs& prefs) {
+  for (const PrefKey& pref : kPrefKeys) {
+    const QString before = pref.Text(prefs_), after = pref.Text(prefs);
+    if (before == after) continue;
+    if (!pref.Take(after, prefs_)) continue;  // out of its range: not taken, not kept
+    if (writer_) writer_->PrefChanged(QLatin1String(pref.key), after);
   }
 }
 
 void Store::MarkPictureSeen(int n) {
   if ((n != 1 && n != 2) || pictures_.count(n)) return;
   pictures_.insert(n);
-  Save(kPictures);
+  if (writer_) writer_->PictureSeen(n);
 }
 
-std::set<uint16_t> Store::UseScenario(const char* text, size_t size) {
-  if (!Keeping()) return {};  // a fresh run: what was read is known only in this run
-  scenario_ = QString::fromLatin1(
-      QCryptographicHash::hash(QByteArrayView(text, static_cast<qsizetype>(size)), QCryptographicHash::Sha256).toHex());
-  RememberScenario(scenario_);
-  const auto it = marks_.find(scenario_);
-  return it == marks_.end() ? std::set<uint16_t>() : it->second;
+void Store::MarkedRead(const QString& scenario, uint16_t line) {
+  if (writer_) writer_->Marked(scenario, line);
 }
 
-void Store::RememberScenario(const QString& hash) {
-  if (std::find(scenarioOrder_.begin(), scenarioOrder_.end(), hash) == scenarioOrder_.end())
-    scenarioOrder_.push_back(hash);
+void Store::ScenarioInUse(const QString& scenario) {
+  if (writer_) writer_->ScenarioInUse(scenario);
 }
 
-void Store::MarkRead(uint16_t line) {
-  if (scenario_.isEmpty()) return;
-  if (!marks_[scenario_].insert(line).second) return;
-  Save(kMarks);
-}
-
-// ---- each file's body
-
-bool Store::TakeSettings(const QStringList& body, bool atLoad) {
-  std::map<QString, QString> parsed;
-  if (!ParseSettings(body, parsed)) return false;
-  (atLoad ? settings_.values_ : settingsOnDisk_) = std::move(parsed);
-  return true;
-}
-
-QStringList Store::ComposeSettings() const {
-  // The file as another game may have left it, with this run's changes over it.
-  std::map<QString, QString> all = settingsOnDisk_;
-  for (const auto& [key, value] : settings_.changed_) all[key] = value;
-  QStringList lines;
-  for (const auto& [key, value] : all) lines << key + QLatin1Char('=') + value;
-  return lines;
-}
-
-bool Store::TakePictures(const QStringList& body, bool) {
-  std::set<int> parsed;
-  for (const QString& line : body) {
-    if (line != QLatin1String("1") && line != QLatin1String("2")) return false;
-    parsed.insert(line.toInt());
-  }
-  pictures_.insert(parsed.begin(), parsed.end());
-  return true;
-}
-
-QStringList Store::ComposePictures() const {
-  QStringList lines;
-  for (int n : pictures_) lines << QString::number(n);
-  return lines;
-}
-
-bool Store::TakeMarks(const QStringList& body, bool) {
-  std::map<QString, std::set<uint16_t>> parsed;
-  std::vector<QString> order;
-  for (const QString& line : body) {
-    const QStringList words = line.split(QLatin1Char(' '));
-    if (!ValidHash(words.first())) return false;
-    std::set<uint16_t>& marks = parsed[words.first()];
-    if (marks.empty()) order.push_back(words.first());
-    for (int i = 1; i < words.size(); ++i) {
-      uint16_t n = 0;
-      if (!ParseLineNumber(words[i], n)) return false;
-      marks.insert(n);
-    }
-  }
-  for (const QString& hash : order) {
-    RememberScenario(hash);
-    marks_[hash].insert(parsed[hash].begin(), parsed[hash].end());
-  }
-  return true;
-}
-
-QStringList Store::ComposeMarks() const {
-  // The scenario in use first, then the others as the file had them, while the file
-  // stays well under its limit.
-  std::vector<QString> order;
-  if (!scenario_.isEmpty()) order.push_back(scenario_);
-  for (const QString& hash : scenarioOrder_)
-    if (hash != scenario_) order.push_back(hash);
-  QStringList lines;
-  qint64 size = 0;
-  for (const QString& hash : order) {
-    const auto it = marks_.find(hash);
-    if (it == marks_.end() || it->second.empty()) continue;
-    QString line = hash;
-    for (uint16_t n : it->second) line += QLatin1Char(' ') + QString::number(n);
-    if (!lines.isEmpty() && (lines.size() >= kMaxScenarios || size + line.size() > kMaxFileBytes / 2)) break;
-    size += line.size() + 1;
-    lines << line;
-  }
-  return lines;
-}
-
-// ---- Settings
-
-bool Settings::Bool(const QString& key, bool fallback) const {
-  const auto it = values_.find(key);
-  if (it == values_.end()) return fallback;
-  if (it->second == QLatin1String("on")) return true;
-  if (it->second == QLatin1String("off")) return false;
-  ReportBadValue(key, fallback ? QStringLiteral("on") : QStringLiteral("off"));
-  return fallback;
-}
-
-int Settings::Int(const QString& key, int fallback, int min, int max) const {
-  const auto it = values_.find(key);
-  if (it == values_.end()) return fallback;
-  bool ok = false;
-  const int v = it->second.toInt(&ok);
-  if (ok && v >= min && v <= max) return v;
-  ReportBadValue(key, QString::number(fallback));
-  return fallback;
-}
-
-QString Settings::Text(const QString& key, const QString& fallback) const {
-  const auto it = values_.find(key);
-  return it == values_.end() ? fallback : it->second;
-}
-
-void Settings::SetBool(const QString& key, bool value) { Set(key, value ? QStringLiteral("on") : QStringLiteral("off")); }
-void Settings::SetInt(const QString& key, int value) { Set(key, QString::number(value)); }
-void Settings::SetText(const QString& key, const QString& value) { Set(key, value); }
-
-void Settings::Set(const QString& key, const QString& value) {
-  if (!ValidKey(key) || !ValidValue(value)) {
-    store_->Report(QStringLiteral("towareze: the setting \"%1\" cannot hold that value; it is not kept").arg(key.left(64)));
-    return;
-  }
-  const auto it = values_.find(key);
-  if (it != values_.end() && it->second == value) return;
-  values_[key] = value;
-  changed_[key] = value;
-  reported_.erase(key);
-  store_->Save(Store::kSettings);
-}
-
-void Settings::ReportBadValue(const QString& key, const QString& fallback) const {
-  if (!reported_.insert(key).second) return;
-  store_->Report(QStringLiteral("towareze: %1: %2=%3 is not a value of that setting; %4 is used")
-                     .arg(store_->PathOf(Store::kSettingsFile), key, values_.at(key).left(40), fallback));
+void Store::Flush() {
+  if (writer_) writer_->Flush();
 }
 
 }  // namespace keep

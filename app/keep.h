@@ -1,6 +1,6 @@
-// What the game keeps between runs: the player's settings, the pages read (for the skip)
-// and the pictures seen (for the gallery). Nothing else is kept: the story's progress, the
-// matches and the title's flow start anew in every run.
+// What the game keeps between runs: the player's preferences, the pages read (for the
+// skip) and the pictures seen (for the gallery). Nothing else is kept: the story's
+// progress, the matches and the title's flow start anew in every run.
 //
 // Three small UTF-8 text files, each a header line, its body and a closing "end" line:
 //   CONFIG/towareze/settings.txt   "towareze settings 1", then key=value lines
@@ -9,25 +9,36 @@
 //                                  numbers of the script lines read, separated by spaces
 //   DATA/towareze/gallery.txt      "towareze pictures-seen 1", then one picture number a line
 // CONFIG and DATA are the desktop's config and data folders ($XDG_CONFIG_HOME, by default
-// ~/.config, and $XDG_DATA_HOME, by default ~/.local/share).
+// ~/.config, and $XDG_DATA_HOME, by default ~/.local/share). How each file is read,
+// written and set aside: keep_file.h.
 //
-// Every change is saved at once, so a game that is killed keeps what it had saved. A save
-// holds a lock file beside the file (NAME.lock), reads the file again, merges (read marks
-// and pictures seen only grow; settings keep the other game's values for keys this game
-// did not change) and replaces the file atomically, so two games running at once lose
-// nothing and a crash mid-write leaves the old file or the new one.
+// The window's thread never touches a file after Open: it asks and changes what is in
+// memory, and a writer thread of the store's own saves. When it saves:
+//  - the preferences and the pictures seen: at once, in the background;
+//  - the pages read: at most once a second (a page read after a quiet second at once,
+//    the pages that follow it with the next save, a second after that one began), so a
+//    game that is killed loses at most the pages of its last second;
+//  - everything not yet saved: at Flush, which the store's destructor runs at quit.
+// A save holds a lock file beside the file (NAME.lock), reads the file again, merges
+// (read marks and pictures seen only grow; the settings keep the other game's values for
+// keys this run did not change, and keys this version does not know) and replaces the
+// file atomically, so two games running at once lose nothing and a crash or a full disk
+// mid-write leaves the old file whole. A save that fails (no space, a read-only folder, a
+// lock another game keeps for more than a few seconds) is said once on stderr and tried
+// again a little later; once it succeeds again, that is said too, and a new failure
+// after it is said again.
 //
 // A file that is missing is a first run. A file that cannot be taken as it is (empty,
 // truncated, not text, another kind or version, over 1 MiB, unreadable, not a plain file)
 // gives the defaults for what it held, one line on stderr, and is renamed NAME.bad (or
-// NAME.2.bad …) rather than overwritten. A folder that cannot be written: the game plays
-// on and says so once on stderr. Nothing here throws or shows a box.
+// NAME.2.bad … NAME.9.bad; when all ten are taken, the oldest of them is replaced) rather
+// than overwritten. Nothing here throws or shows a box.
 #pragma once
 #include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -47,56 +58,82 @@ struct Places {
 // generic config and data locations).
 Places StandardPlaces();
 
+// The player's preferences, as the game uses them. Each field has one line in the table
+// of keys in keep.cpp (kPrefKeys: its key in settings.txt and the values it may take);
+// a new preference is a field here and a line there.
+struct Prefs {
+  bool soundEffects = true;  // 効果音
+  bool autoAdvance = false;  // オート, as the player last chose it
+  int windowZoom = 0;        // the window's zoom; 0: the largest that fits the screen
+  bool fullScreen = false;   // 全画面
+};
+
 class Store;
 
-// The player's settings: key → value, with typed reads and a save on every change. Keys
-// are lower-case words with '-' or '.', e.g. "sound-effects". A key that is not in the
-// file, or whose value is not of the asked type or range, reads as the fallback given.
-// Keys this version does not know are kept as they are.
-class Settings {
+// The script lines read: those that began a page or held a picture tag when they were
+// shown, in this run and, for the same script text, in earlier runs. Line numbers stay
+// the same when a route is read again from the title; another script text starts unread.
+// Asking and marking cost the same however much was read, and never touch a file.
+class ReadMarks {
  public:
-  bool Bool(const QString& key, bool fallback) const;  // "on" / "off"
-  int Int(const QString& key, int fallback, int min, int max) const;
-  QString Text(const QString& key, const QString& fallback) const;
-  void SetBool(const QString& key, bool value);
-  void SetInt(const QString& key, int value);
-  void SetText(const QString& key, const QString& value);  // one line, no control characters
+  ReadMarks();
+  // The script now read, by its text: the lines read of it in earlier runs count as read.
+  // Marks kept for another text are not used (but stay kept).
+  void UseScenario(const char* text, size_t size);
+  // No script in use (while one is being loaded): no line counts as read.
+  void Forget();
+  bool Read(uint16_t line) const;
+  // Marks a line read; true when it had not been read before.
+  bool Mark(uint16_t line);
 
  private:
   friend class Store;
-  void Set(const QString& key, const QString& value);
-  void ReportBadValue(const QString& key, const QString& fallback) const;
+  struct Lines;
   Store* store_ = nullptr;
-  std::map<QString, QString> values_;   // as loaded, with this run's changes
-  std::map<QString, QString> changed_;  // this run's changes, laid over the file at a save
-  mutable std::set<QString> reported_;  // keys whose bad value has been reported
+  std::map<QString, std::shared_ptr<Lines>> byScenario_;  // every text met, by its hash
+  QString scenario_;                                       // the hash of the text in use
+  std::shared_ptr<Lines> lines_;                           // its lines (never null)
 };
 
 class Store {
  public:
-  // Where the lines for stderr go; tests catch them.
+  // Where the lines for stderr go; tests catch them. It is called from the writer thread
+  // too (one call at a time).
   using Reporter = std::function<void(const QString& line)>;
 
   Store();
+  ~Store();  // saves what is not saved yet (Flush)
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // Reads what is kept in `places`, once, before the window is created.
-  void Open(const Places& places);
+  // Set before Open.
   void SetReporter(Reporter reporter) { report_ = std::move(reporter); }
+  // Reads what is kept in `places`, once, before the window is created, and starts the
+  // writer. It never waits for another game's lock.
+  void Open(const Places& places);
   bool Keeping() const { return !places_.dataDir.isEmpty() || !places_.configDir.isEmpty(); }
   const Places& Where() const { return places_; }
 
-  Settings& settings() { return settings_; }
+  // The preferences: as kept, with this run's changes. A change is saved in the
+  // background; only the fields that changed are written over the file.
+  const Prefs& prefs() const { return prefs_; }
+  void SetPrefs(const Prefs& prefs);
+  template <class T>
+  void Set(T Prefs::*field, T value) {
+    Prefs p = prefs_;
+    p.*field = value;
+    SetPrefs(p);
+  }
 
-  // Pictures seen in earlier runs (n is 1 or 2), and the record of one more.
+  ReadMarks& marks() { return marks_; }
+
+  // Pictures seen in earlier runs or this one (n is 1 or 2), and the record of one more.
   bool PictureSeen(int n) const { return pictures_.count(n) > 0; }
   void MarkPictureSeen(int n);
 
-  // The scenario now read, by its text: returns the script lines read in earlier runs of
-  // this same text. Marks kept for another text are not used (but are kept).
-  std::set<uint16_t> UseScenario(const char* text, size_t size);
-  void MarkRead(uint16_t line);
+  // Writes everything not saved yet, now, and waits for it: one try for each file (a
+  // lock another game holds is waited for half a second). At quit, and in tests.
+  void Flush();
 
   // The file names inside the folders.
   static const char* const kSettingsFile;
@@ -104,32 +141,21 @@ class Store {
   static const char* const kGalleryFile;
 
  private:
-  friend class Settings;
-  struct Kind;
-  static const Kind kSettings, kMarks, kPictures;
-  void Load(const Kind& kind);
-  void Save(const Kind& kind);
-  bool TakeSettings(const QStringList& body, bool atLoad);
-  QStringList ComposeSettings() const;
-  bool TakePictures(const QStringList& body, bool atLoad);
-  QStringList ComposePictures() const;
-  bool TakeMarks(const QStringList& body, bool atLoad);
-  QStringList ComposeMarks() const;
-  void RememberScenario(const QString& hash);
-  QString PathOf(const char* file) const;
+  friend class ReadMarks;
+  class Writer;
   void Report(const QString& line) const;
-  void CannotWrite(const QString& path, const QString& why);
+  void LoadPrefs();
+  void LoadPictures();
+  void LoadMarks();
+  void MarkedRead(const QString& scenario, uint16_t line);
+  void ScenarioInUse(const QString& scenario);
 
   Places places_;
   Reporter report_;
-  bool writeReported_ = false;
-  Settings settings_;
-  std::map<QString, QString> settingsOnDisk_;  // read back at a save, under this run's changes
+  Prefs prefs_;
   std::set<int> pictures_;
-  // Read marks by scenario hash, and the order the scenarios had in the file.
-  std::map<QString, std::set<uint16_t>> marks_;
-  std::vector<QString> scenarioOrder_;  // every scenario met, in the file's order
-  QString scenario_;  // the hash of the script in use; empty before one is read
+  ReadMarks marks_;
+  std::unique_ptr<Writer> writer_;  // null when nothing is kept
 };
 
 }  // namespace keep

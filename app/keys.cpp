@@ -112,14 +112,12 @@ void TForm1::Skip_TimerTimer() {
 }
 
 void TForm1::SkipPageShown(uint16_t firstLine) {
-  PageWasRead = !ReadLines.insert(firstLine).second;
-  if (!PageWasRead) Kept.MarkRead(firstLine);
+  PageWasRead = !Kept.marks().Mark(firstLine);
   if (Skipping) SkipContinue();
 }
 
 void TForm1::SkipPictureShown(uint16_t tagLine) {
-  PictureWasRead = !ReadLines.insert(tagLine).second;
-  if (!PictureWasRead) Kept.MarkRead(tagLine);
+  PictureWasRead = !Kept.marks().Mark(tagLine);
 }
 
 void TForm1::SkipSceneEnter() {

@@ -257,12 +257,14 @@ int main(int argc, char** argv) {
   host.AddWindowItems(form.N1);  // 設定: the window's size and full screen
   // The window's zoom and full screen as the player left them; kept when the player
   // changes them. A zoom that no longer fits the screen is brought within it.
-  keep::Settings& kept = form.Kept.settings();
-  if (const int zoom = kept.Int(QStringLiteral("window-zoom"), 0, 0, 64); zoom > 0) host.SetZoom(zoom);
-  if (kept.Bool(QStringLiteral("full-screen"), false)) host.SetFullScreen(true);
+  keep::Store& kept = form.Kept;
+  if (kept.prefs().windowZoom > 0) host.SetZoom(kept.prefs().windowZoom);
+  if (kept.prefs().fullScreen) host.SetFullScreen(true);
   host.viewChanged = [&] {
-    kept.SetInt(QStringLiteral("window-zoom"), host.Zoom());
-    kept.SetBool(QStringLiteral("full-screen"), host.FullScreen());
+    keep::Prefs prefs = kept.prefs();
+    prefs.windowZoom = host.Zoom();
+    prefs.fullScreen = host.FullScreen();
+    kept.SetPrefs(prefs);
   };
   host.Show();
   return app.exec();

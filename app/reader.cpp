@@ -256,7 +256,7 @@ void TForm1::ChooseAutoMode(bool on) {
   SetAutoMode(on);
   // Kept as the player chose it; the mode's own stops (a match, the ending, looking
   // back) leave the kept choice as it was.
-  Kept.settings().SetBool(QStringLiteral("auto-advance"), on);
+  Kept.Set(&keep::Prefs::autoAdvance, on);
 }
 
 void TForm1::SetAutoMode(bool on) {

@@ -91,7 +91,7 @@ void TForm1::LoadPicture(int32_t offset, int kind) {
 
 void TForm1::LoadScript() {
   ScriptLines->Clear();
-  ReadLines.clear();  // line numbers of another script mean other pages
+  Kept.marks().Forget();  // line numbers of another script mean other pages
   ForgetPages();     // and so do the pages kept for looking back
   if (!AssetPack) throw plat::PackError("the data pack is not open");
   const int64_t size = AssetPack->Size();
@@ -107,5 +107,5 @@ void TForm1::LoadScript() {
   const size_t got = text.empty() ? 0 : AssetPack->Read(text.data(), text.size());
   ScriptLines->Assign(plat::SplitScriptText(text.data(), got));
   // The pages read in earlier runs of this same script text.
-  ReadLines = Kept.UseScenario(text.data(), got);
+  Kept.marks().UseScenario(text.data(), got);
 }

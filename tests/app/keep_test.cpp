@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <mutex>
 #include <random>
 #include <signal.h>
 #include <sys/stat.h>
@@ -51,19 +52,35 @@ QString Sha256Hex(const QByteArray& text) {
 
 const QByteArray kScenario = "*rinoha_0\r\n<B>\r\n0\r\nhello\r\n<GAME>\r\n";
 
-// A store on temporary folders, its stderr lines caught.
+// The script lines a store counts as read.
+std::set<uint16_t> ReadLines(const keep::ReadMarks& marks) {
+  std::set<uint16_t> lines;
+  for (uint n = 0; n < 65536; ++n)
+    if (marks.Read(uint16_t(n))) lines.insert(uint16_t(n));
+  return lines;
+}
+
+// A store on temporary folders, its stderr lines caught (the writer thread says some).
 struct TempStore {
   QTemporaryDir root;
   keep::Places places{root.path() + "/config/towareze", root.path() + "/data/towareze"};
-  QStringList lines;
+  std::mutex m;
+  QStringList said;
   std::unique_ptr<keep::Store> store;
+  QStringList Lines() {
+    std::lock_guard<std::mutex> l(m);
+    return said;
+  }
   QString Path(const char* file) const {
     return (QLatin1String(file) == QLatin1String(keep::Store::kSettingsFile) ? places.configDir : places.dataDir) + "/" +
            file;
   }
   keep::Store& Open() {
     store = std::make_unique<keep::Store>();
-    store->SetReporter([this](const QString& l) { lines << l; });
+    store->SetReporter([this](const QString& l) {
+      std::lock_guard<std::mutex> g(m);
+      said << l;
+    });
     store->Open(places);
     return *store;
   }
@@ -82,11 +99,11 @@ struct Kept {
 };
 
 Kept WhatIsKept(keep::Store& s) {
-  return {s.settings().Bool("sound-effects", true), s.settings().Int("window-zoom", 1, 1, 4), s.PictureSeen(2),
-          s.UseScenario(kScenario.constData(), size_t(kScenario.size()))};
+  s.marks().UseScenario(kScenario.constData(), size_t(kScenario.size()));
+  return {s.prefs().soundEffects, s.prefs().windowZoom, s.PictureSeen(2), ReadLines(s.marks())};
 }
 
-const Kept kDefaults{true, 1, false, {}};
+const Kept kDefaults{true, 0, false, {}};
 const Kept kAllGood{false, 2, true, {3, 7}};
 
 // How a stored file may be found. `make` puts it at `path`; it returns the bytes that
@@ -206,9 +223,9 @@ TEST(KeptFiles, EachWayAFileMayBeFoundGivesDefaultsOneLineAndKeepsItAside) {
       EXPECT_EQ(got.picture2, ((isGallery && !rootReadsIt) ? kDefaults : kAllGood).picture2);
       EXPECT_EQ(got.marks, ((isRead && !rootReadsIt) ? kDefaults : kAllGood).marks);
 
-      ASSERT_EQ(t.lines.size(), reported ? 1 : 0) << t.lines.join("\n").toStdString();
+      ASSERT_EQ(t.Lines().size(), reported ? 1 : 0) << t.Lines().join("\n").toStdString();
       if (reported) {
-        EXPECT_TRUE(t.lines[0].startsWith("towareze: " + path + " ")) << t.lines[0].toStdString();
+        EXPECT_TRUE(t.Lines()[0].startsWith("towareze: " + path + " ")) << t.Lines()[0].toStdString();
         // Kept aside, not overwritten: the same bytes (or the same pipe or folder) as .bad.
         const QString bad = path + ".bad";
         QFileInfo info(bad);
@@ -220,14 +237,15 @@ TEST(KeptFiles, EachWayAFileMayBeFoundGivesDefaultsOneLineAndKeepsItAside) {
       }
 
       // The next change writes a good file again, and nothing more is reported.
-      if (isSettings) s.settings().SetBool("sound-effects", false);
+      if (isSettings) s.Set(&keep::Prefs::soundEffects, false);
       if (isGallery) s.MarkPictureSeen(1);
-      if (isRead) s.MarkRead(9);
-      EXPECT_EQ(t.lines.size(), reported ? 1 : 0) << t.lines.join("\n").toStdString();
+      if (isRead) s.marks().Mark(9);
+      s.Flush();
+      EXPECT_EQ(t.Lines().size(), reported ? 1 : 0) << t.Lines().join("\n").toStdString();
       TempStore again;
       again.places = t.places;
       const Kept after = WhatIsKept(again.Open());
-      EXPECT_TRUE(again.lines.isEmpty()) << again.lines.join("\n").toStdString();
+      EXPECT_TRUE(again.Lines().isEmpty()) << again.Lines().join("\n").toStdString();
       if (isSettings) {
         EXPECT_FALSE(after.effects);
       }
@@ -249,7 +267,7 @@ TEST(KeptFiles, EveryCutOfAFileIsSeenAsCut) {
     TempStore t;
     WriteAll(t.Path(keep::Store::kReadFile), good.left(cut));
     EXPECT_TRUE(WhatIsKept(t.Open()).marks.empty()) << cut;
-    EXPECT_EQ(t.lines.size(), 1) << cut;
+    EXPECT_EQ(t.Lines().size(), 1) << cut;
   }
 }
 
@@ -261,14 +279,15 @@ TEST(KeptFiles, AFolderThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
     WriteAll(t.root.path() + "/config", "a file, not a folder");
     WriteAll(t.root.path() + "/data", "a file, not a folder");
     keep::Store& s = t.Open();
-    EXPECT_TRUE(t.lines.isEmpty()) << "nothing kept yet is a first run";
-    s.settings().SetBool("sound-effects", false);
-    EXPECT_FALSE(s.settings().Bool("sound-effects", true)) << "the setting holds for this run";
+    EXPECT_TRUE(t.Lines().isEmpty()) << "nothing kept yet is a first run";
+    s.Set(&keep::Prefs::soundEffects, false);
+    EXPECT_FALSE(s.prefs().soundEffects) << "the setting holds for this run";
     s.MarkPictureSeen(1);
-    (void)s.UseScenario(kScenario.constData(), size_t(kScenario.size()));
-    s.MarkRead(4);
-    ASSERT_EQ(t.lines.size(), 1) << t.lines.join("\n").toStdString();
-    EXPECT_TRUE(t.lines[0].contains(t.root.path())) << t.lines[0].toStdString();
+    s.marks().UseScenario(kScenario.constData(), size_t(kScenario.size()));
+    s.marks().Mark(4);
+    s.Flush();
+    ASSERT_EQ(t.Lines().size(), 1) << t.Lines().join("\n").toStdString();
+    EXPECT_TRUE(t.Lines()[0].contains(t.root.path())) << t.Lines()[0].toStdString();
   }
   {
     TempStore t;
@@ -280,9 +299,11 @@ TEST(KeptFiles, AFolderThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
     ASSERT_TRUE(QDir().rename(t.places.dataDir, t.places.dataDir + ".moved"));
     WriteAll(t.places.dataDir, "in the way");
     s.MarkPictureSeen(1);
-    s.MarkRead(8);
-    s.MarkRead(9);
-    EXPECT_EQ(t.lines.size(), 1) << t.lines.join("\n").toStdString();
+    s.marks().Mark(8);
+    s.Flush();
+    s.marks().Mark(9);
+    s.Flush();
+    EXPECT_EQ(t.Lines().size(), 1) << t.Lines().join("\n").toStdString();
     EXPECT_TRUE(s.PictureSeen(1) && s.PictureSeen(2));
     EXPECT_EQ(ReadAll(t.places.dataDir + ".moved/" + keep::Store::kGalleryFile), kGoodGallery) << "left as it was";
   }
@@ -293,31 +314,33 @@ TEST(KeptFiles, AFolderThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
     keep::Store& s = t.Open();
     EXPECT_TRUE(s.PictureSeen(2));
     s.MarkPictureSeen(1);
-    s.MarkPictureSeen(1);
-    EXPECT_EQ(t.lines.size(), 1);
+    s.Flush();
+    EXPECT_EQ(t.Lines().size(), 1);
     ::chmod(QFile::encodeName(t.places.dataDir).constData(), 0755);
   }
 }
 
-// Settings: saved at once, read back by the next run; a key this version does not know
-// is kept; a value of the wrong type reads as the fallback, said once.
-TEST(KeptFiles, SettingsAreSavedAtOnceAndKeepKeysOfOtherVersions) {
+// Preferences: saved in the background, read back by the next run; a key this version
+// does not know is kept; a value of the wrong type or range gives the default, said once.
+TEST(KeptFiles, PreferencesAreSavedAndKeepKeysOfOtherVersions) {
   TempStore t;
   WriteAll(t.Path(keep::Store::kSettingsFile),
-           "towareze settings 1\nauto-advance=maybe\nfuture.thing=\xe6\x97\xa5 1\nend\n");
+           "towareze settings 1\nauto-advance=maybe\nfuture.thing=\xe6\x97\xa5 1\nwindow-zoom=65\nend\n");
   keep::Store& s = t.Open();
-  EXPECT_TRUE(s.settings().Bool("auto-advance", true));
-  EXPECT_TRUE(s.settings().Bool("auto-advance", true));
-  ASSERT_EQ(t.lines.size(), 1) << "a bad value is said once";
-  EXPECT_TRUE(t.lines[0].contains("auto-advance=maybe"));
-  s.settings().SetInt("window-zoom", 3);
-  s.settings().SetBool("auto-advance", false);
-  const QByteArray onDisk = ReadAll(t.Path(keep::Store::kSettingsFile));
-  EXPECT_EQ(onDisk,
-            "towareze settings 1\nauto-advance=off\nfuture.thing=\xe6\x97\xa5 1\nwindow-zoom=3\nend\n");
-  s.settings().SetText("bad key", "x");
-  s.settings().SetText("note", "two\nlines");
-  EXPECT_EQ(ReadAll(t.Path(keep::Store::kSettingsFile)), onDisk) << "nothing that would break the file is written";
+  EXPECT_FALSE(s.prefs().autoAdvance);
+  EXPECT_EQ(s.prefs().windowZoom, 0);
+  ASSERT_EQ(t.Lines().size(), 2) << "each bad value is said once: " << t.Lines().join("\n").toStdString();
+  EXPECT_TRUE(t.Lines()[0].contains("auto-advance=maybe")) << t.Lines()[0].toStdString();
+  EXPECT_TRUE(t.Lines()[1].contains("window-zoom=65")) << t.Lines()[1].toStdString();
+  s.Set(&keep::Prefs::windowZoom, 3);
+  s.Set(&keep::Prefs::autoAdvance, false);  // as it reads: no change, and its bad value stays
+  s.Set(&keep::Prefs::soundEffects, false);
+  s.Set(&keep::Prefs::windowZoom, 99);  // out of range: not taken
+  EXPECT_EQ(s.prefs().windowZoom, 3);
+  s.Flush();
+  EXPECT_EQ(ReadAll(t.Path(keep::Store::kSettingsFile)),
+            "towareze settings 1\nauto-advance=maybe\nfuture.thing=\xe6\x97\xa5 1\nsound-effects=off\nwindow-zoom=3\nend\n");
+  EXPECT_EQ(t.Lines().size(), 2);
 }
 
 // The scenario's marks are kept under its text: another text starts with none, and its
@@ -327,15 +350,22 @@ TEST(KeptFiles, ReadMarksBelongToTheScenarioText) {
   const QByteArray other = kScenario + "more\r\n";
   {
     keep::Store& s = t.Open();
-    EXPECT_TRUE(s.UseScenario(kScenario.constData(), size_t(kScenario.size())).empty());
-    s.MarkRead(3);
-    EXPECT_TRUE(s.UseScenario(other.constData(), size_t(other.size())).empty());
-    s.MarkRead(5);
-  }
+    s.marks().UseScenario(kScenario.constData(), size_t(kScenario.size()));
+    EXPECT_TRUE(ReadLines(s.marks()).empty());
+    EXPECT_TRUE(s.marks().Mark(3));
+    EXPECT_FALSE(s.marks().Mark(3)) << "marked once";
+    s.marks().UseScenario(other.constData(), size_t(other.size()));
+    EXPECT_TRUE(ReadLines(s.marks()).empty());
+    s.marks().Mark(5);
+    s.marks().UseScenario(kScenario.constData(), size_t(kScenario.size()));
+    EXPECT_EQ(ReadLines(s.marks()), (std::set<uint16_t>{3})) << "this run's marks of the first text";
+  }  // saved at quit
   keep::Store& s = t.Open();
-  EXPECT_EQ(s.UseScenario(kScenario.constData(), size_t(kScenario.size())), (std::set<uint16_t>{3}));
-  EXPECT_EQ(s.UseScenario(other.constData(), size_t(other.size())), (std::set<uint16_t>{5}));
-  EXPECT_TRUE(t.lines.isEmpty());
+  s.marks().UseScenario(kScenario.constData(), size_t(kScenario.size()));
+  EXPECT_EQ(ReadLines(s.marks()), (std::set<uint16_t>{3}));
+  s.marks().UseScenario(other.constData(), size_t(other.size()));
+  EXPECT_EQ(ReadLines(s.marks()), (std::set<uint16_t>{5}));
+  EXPECT_TRUE(t.Lines().isEmpty());
 }
 
 // ---- two processes
@@ -358,19 +388,19 @@ TEST(KeptFiles, AnEmptyLockLeftByAKilledGameDoesNotStopTheNextSave) {
   QDir().mkpath(t.places.dataDir);
   WriteAll(t.Path(keep::Store::kReadFile) + ".lock", "");
   keep::Store& s = t.Open();
-  (void)s.UseScenario(kScenario.constData(), size_t(kScenario.size()));
-  s.MarkRead(5);
-  EXPECT_TRUE(t.lines.isEmpty()) << t.lines.join("\n").toStdString();
-  keep::Store& again = t.Open();
-  EXPECT_EQ(again.UseScenario(kScenario.constData(), size_t(kScenario.size())), (std::set<uint16_t>{5}));
+  s.marks().UseScenario(kScenario.constData(), size_t(kScenario.size()));
+  s.marks().Mark(5);
+  s.Flush();
+  EXPECT_TRUE(t.Lines().isEmpty()) << t.Lines().join("\n").toStdString();
+  EXPECT_EQ(WhatIsKept(t.Open()).marks, (std::set<uint16_t>{5}));
 }
 
 TEST(KeptFiles, TwoGamesSavingAtOnceKeepTheUnion) {
   TempStore t;
   // Each writer marks its own 60 lines one save at a time, sees one picture and changes
   // one setting of its own.
-  std::unique_ptr<QProcess> a(StartWriter(t.places, {"1000", "60", "1", "first"}));
-  std::unique_ptr<QProcess> b(StartWriter(t.places, {"2000", "60", "2", "second"}));
+  std::unique_ptr<QProcess> a(StartWriter(t.places, {"1000", "60", "1", "effects-off"}));
+  std::unique_ptr<QProcess> b(StartWriter(t.places, {"2000", "60", "2", "zoom-3"}));
   for (QProcess* p : {a.get(), b.get()}) {
     ASSERT_TRUE(p->waitForFinished(60000));
     EXPECT_EQ(p->exitCode(), 0);
@@ -379,11 +409,12 @@ TEST(KeptFiles, TwoGamesSavingAtOnceKeepTheUnion) {
   keep::Store& s = t.Open();
   std::set<uint16_t> want;
   for (int i = 0; i < 60; ++i) want.insert({uint16_t(1000 + i), uint16_t(2000 + i)});
-  EXPECT_EQ(s.UseScenario(kScenario.constData(), size_t(kScenario.size())), want);
+  const Kept kept = WhatIsKept(s);
+  EXPECT_EQ(kept.marks, want);
   EXPECT_TRUE(s.PictureSeen(1) && s.PictureSeen(2));
-  EXPECT_EQ(s.settings().Int("first", 0, 0, 9), 1);
-  EXPECT_EQ(s.settings().Int("second", 0, 0, 9), 1);
-  EXPECT_TRUE(t.lines.isEmpty()) << t.lines.join("\n").toStdString();
+  EXPECT_FALSE(kept.effects);
+  EXPECT_EQ(kept.zoom, 3);
+  EXPECT_TRUE(t.Lines().isEmpty()) << t.Lines().join("\n").toStdString();
 }
 
 TEST(KeptFiles, AGameKilledWhileSavingLeavesAReadableFile) {
@@ -399,7 +430,7 @@ TEST(KeptFiles, AGameKilledWhileSavingLeavesAReadableFile) {
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     // Marks line after line without end, one save each, until it is killed.
-    std::unique_ptr<QProcess> w(StartWriter(t.places, {QString::number(round * 500), "0", "1", "first"}));
+    std::unique_ptr<QProcess> w(StartWriter(t.places, {QString::number(round * 500), "0", "1", "effects-off"}));
     // Once its first save is done it is saving all the time: killed at some moment of a
     // save.
     ASSERT_TRUE(WaitFor([&] { return w->canReadLine(); }, 30000));
@@ -407,10 +438,11 @@ TEST(KeptFiles, AGameKilledWhileSavingLeavesAReadableFile) {
     ::kill(pid_t(w->processId()), SIGKILL);
     ASSERT_TRUE(w->waitForFinished(5000));
     keep::Store& s = t.Open();
-    const size_t now = s.UseScenario(kScenario.constData(), size_t(kScenario.size())).size();
-    EXPECT_TRUE(t.lines.isEmpty()) << t.lines.join("\n").toStdString();
+    const size_t now = WhatIsKept(s).marks.size();
+    EXPECT_TRUE(t.Lines().isEmpty()) << t.Lines().join("\n").toStdString();
     EXPECT_GT(now, before) << "what was saved stays, and at least one more line";
-    EXPECT_EQ(s.UseScenario(older.constData(), size_t(older.size())).size(), 60000u) << "and the older marks";
+    s.marks().UseScenario(older.constData(), size_t(older.size()));
+    EXPECT_EQ(ReadLines(s.marks()).size(), 60000u) << "and the older marks";
     before = now;
   }
   EXPECT_TRUE(QDir(t.places.dataDir).entryList({"*.bad"}, QDir::AllEntries | QDir::System).isEmpty());
@@ -466,6 +498,16 @@ struct GameRun {
   }
 };
 
+// What the next run of this scenario would count as read (a store that changes nothing
+// writes nothing).
+std::set<uint16_t> MarksOnDisk(const keep::Places& places) {
+  keep::Store s;
+  s.SetReporter([](const QString&) {});
+  s.Open(places);
+  s.marks().UseScenario(WithAPicture().script.data(), WithAPicture().script.size());
+  return ReadLines(s.marks());
+}
+
 void CopyFolder(const QString& from, const QString& to) {
   QDir().mkpath(to);
   for (const QString& name : QDir(from).entryList(QDir::Files)) QFile::copy(from + "/" + name, to + "/" + name);
@@ -484,7 +526,9 @@ TEST(KeptInTheWindow, PagesReadEffectsOffAndPicturesSeenSurviveARestart) {
     run.BeginStory();
     for (int i = 0; i < 3; ++i) run.TurnPage();  // pages 2, 3 (over picture 2) and 4
     afterPage4 = run.F().State.ScriptCursor;
-    // The folders as a game killed now would leave them.
+    // The pages read reach the disk within a second or so: a game killed after that ...
+    EXPECT_TRUE(WaitFor([&] { return MarksOnDisk(places) == ReadLines(run.F().Kept.marks()); }, 10000));
+    // ... leaves the folders as they are now.
     CopyFolder(places.configDir, killed.configDir);
     CopyFolder(places.dataDir, killed.dataDir);
   }

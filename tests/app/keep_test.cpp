@@ -24,6 +24,11 @@
 #include <mutex>
 #include <random>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <ctime>
+#include <cstring>
+#include <QLockFile>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +56,9 @@ QString Sha256Hex(const QByteArray& text) {
 }
 
 const QByteArray kScenario = "*rinoha_0\r\n<B>\r\n0\r\nhello\r\n<GAME>\r\n";
+
+// A second saving game (keep_writer.cpp).
+const QString kWriter = QStringLiteral(TOWAREZE_BUILD_DIR "/tests/towareze-keep-writer");
 
 // The script lines a store counts as read.
 std::set<uint16_t> ReadLines(const keep::ReadMarks& marks) {
@@ -368,11 +376,225 @@ TEST(KeptFiles, ReadMarksBelongToTheScenarioText) {
   EXPECT_TRUE(t.Lines().isEmpty());
 }
 
+// ---- a disk that fails, a lock that cannot be had, damage everywhere
+
+// Big enough that no new version fits in what the disk has left in the tests below.
+QByteArray BigRead() {
+  QByteArray read = "towareze read-marks 1\n" + Sha256Hex(kScenario).toLatin1();
+  for (int i = 0; i < 3000; ++i) read += " " + QByteArray::number(i);
+  return read + "\nend\n";
+}
+
+std::set<uint16_t> Upto(int n) {
+  std::set<uint16_t> lines;
+  for (int i = 0; i < n; ++i) lines.insert(uint16_t(i));
+  return lines;
+}
+
+QStringList NewFilesIn(const QString& dir) { return QDir(dir).entryList({"*.new"}, QDir::AllEntries | QDir::System); }
+
+// A save whose write stops short (a file size limit makes the system refuse the bytes
+// past it, as a full disk does) leaves every old file byte for byte, is said once with
+// the system's reason, and saves everything at the next try once the disk takes it.
+TEST(KeptFiles, ASaveThatCannotBeWrittenWholeKeepsTheOldFile) {
+  TempStore t;
+  const QByteArray settings = "towareze settings 1\nfuture.note=" + QByteArray(700, 'x') + "\nend\n";
+  const QByteArray read = BigRead();
+  WriteAll(t.Path(keep::Store::kSettingsFile), settings);
+  WriteAll(t.Path(keep::Store::kReadFile), read);
+  keep::Store& s = t.Open();
+  s.marks().UseScenario(kScenario.constData(), size_t(kScenario.size()));
+
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 512;
+  const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  s.Set(&keep::Prefs::soundEffects, false);
+  s.marks().Mark(4000);
+  s.Flush();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(ReadAll(t.Path(keep::Store::kSettingsFile)), settings);
+  EXPECT_EQ(ReadAll(t.Path(keep::Store::kReadFile)), read);
+  EXPECT_TRUE(NewFilesIn(t.places.configDir).isEmpty() && NewFilesIn(t.places.dataDir).isEmpty());
+  ASSERT_EQ(t.Lines().size(), 1) << t.Lines().join("\n").toStdString();
+  EXPECT_TRUE(t.Lines()[0].startsWith("towareze: cannot save " + t.Path(keep::Store::kSettingsFile)));
+  EXPECT_TRUE(t.Lines()[0].contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << t.Lines()[0].toStdString();
+
+  s.Flush();  // the disk takes it again
+  ASSERT_EQ(t.Lines().size(), 2) << t.Lines().join("\n").toStdString();
+  EXPECT_TRUE(t.Lines()[1].endsWith(" is saved again")) << t.Lines()[1].toStdString();
+  TempStore again;
+  again.places = t.places;
+  const Kept kept = WhatIsKept(again.Open());
+  EXPECT_FALSE(kept.effects);
+  std::set<uint16_t> want = Upto(3000);
+  want.insert(4000);
+  EXPECT_EQ(kept.marks, want);
+  EXPECT_TRUE(ReadAll(t.Path(keep::Store::kSettingsFile)).contains("future.note=xxx"));
+}
+
+// The same on a real full disk: a small tmpfs of a private mount namespace, filled so that
+// two pages are left, where a second game saves. Skipped where no such mount can be made.
+TEST(KeptFiles, ASaveOnAFullDiskKeepsTheOldFile) {
+  QTemporaryDir root;
+  for (const char* dir : {"/config", "/data", "/seed", "/out"}) QDir().mkpath(root.path() + dir);
+  const QByteArray read = BigRead();
+  WriteAll(root.path() + "/seed/read.txt", read);
+  QProcess probe;
+  probe.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs \"$1\"", "sh", root.path() + "/data"});
+  if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << probe.readAllStandardError().toStdString();
+  const char* script = R"(set -e
+mount -t tmpfs -o size=64k tmpfs "$1/data"
+cp "$1/seed/read.txt" "$1/data/read.txt"
+dd if=/dev/zero of="$1/data/filler" bs=4096 2>/dev/null || true
+truncate -s -8192 "$1/data/filler"
+"$2" "$1/config" "$1/data" 5000 3 1 effects-off 2>"$1/out/stderr" || echo "status $?" >"$1/out/status"
+cp "$1/data/read.txt" "$1/out/read.txt"
+ls -a "$1/data" >"$1/out/ls"
+)";
+  QProcess p;
+  p.start("unshare", {"-rm", "sh", "-c", script, "sh", root.path(), kWriter});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(ReadAll(root.path() + "/out/read.txt"), read) << "the old file, byte for byte";
+  EXPECT_FALSE(ReadAll(root.path() + "/out/ls").contains(".new"));
+  EXPECT_FALSE(QFile::exists(root.path() + "/out/status"));
+  const QStringList said = QString::fromUtf8(ReadAll(root.path() + "/out/stderr")).split('\n', Qt::SkipEmptyParts);
+  const QString readPath = root.path() + "/data/read.txt";
+  ASSERT_EQ(said.size(), 2) << said.join("\n").toStdString();
+  EXPECT_TRUE(said[0].startsWith("towareze: cannot save " + readPath + " (" + QString::fromLocal8Bit(std::strerror(ENOSPC))))
+      << said[0].toStdString();
+  EXPECT_TRUE(said[1].startsWith("towareze: what changed in " + readPath + " since it was last saved is not kept"))
+      << said[1].toStdString();
+}
+
+// A lock that cannot be had: a folder in the place of read.txt's, and settings.txt's held
+// by another game (here the test itself). Opening waits for neither, the pages are
+// marked read all the same, the folder is said once with what is wrong, a lock held a
+// moment is not said at all, and once both are free the next try saves everything.
+TEST(KeptFiles, ALockThatCannotBeHadStopsNothingAndLosesNothing) {
+  TempStore t;
+  WriteAll(t.Path(keep::Store::kSettingsFile), kGoodSettings);
+  QDir().mkpath(t.Path(keep::Store::kReadFile) + ".lock");
+  QLockFile other(t.Path(keep::Store::kSettingsFile) + ".lock");
+  ASSERT_TRUE(other.tryLock(0));
+  keep::Store& s = t.Open();
+  s.marks().UseScenario(kScenario.constData(), size_t(kScenario.size()));
+  for (int line = 0; line < 50; ++line) EXPECT_TRUE(s.marks().Mark(uint16_t(line)));
+  s.Set(&keep::Prefs::windowZoom, 4);
+  EXPECT_EQ(ReadLines(s.marks()), Upto(50));
+  s.Flush();
+  ASSERT_EQ(t.Lines().size(), 1) << t.Lines().join("\n").toStdString();
+  EXPECT_TRUE(t.Lines()[0].startsWith("towareze: cannot save " + t.Path(keep::Store::kReadFile) + " (its lock file " +
+                                      t.Path(keep::Store::kReadFile) + ".lock is in the way"))
+      << t.Lines()[0].toStdString();
+  EXPECT_EQ(ReadAll(t.Path(keep::Store::kSettingsFile)), kGoodSettings);
+
+  other.unlock();
+  ASSERT_TRUE(QDir().rmdir(t.Path(keep::Store::kReadFile) + ".lock"));
+  s.Flush();
+  EXPECT_EQ(t.Lines().size(), 2) << t.Lines().join("\n").toStdString();
+  TempStore again;
+  again.places = t.places;
+  const Kept kept = WhatIsKept(again.Open());
+  EXPECT_EQ(kept.marks, Upto(50));
+  EXPECT_EQ(kept.zoom, 4);
+  EXPECT_FALSE(kept.effects) << "the other game's setting stays";
+}
+
+// Ten damaged files kept already: the eleventh replaces the oldest of them, the others
+// stay, and saving goes on without a word more.
+TEST(KeptFiles, WhenEveryBadNameIsTakenTheOldestGoes) {
+  TempStore t;
+  const QString path = t.Path(keep::Store::kGalleryFile);
+  auto badName = [&](int i) { return i == 1 ? path + ".bad" : path + QString(".%1.bad").arg(i); };
+  const time_t now = ::time(nullptr);
+  for (int i = 1; i <= 9; ++i) {
+    WriteAll(badName(i), "damage " + QByteArray::number(i));
+    const time_t when = now - (i == 4 ? 5000 : 1000 - i);  // .4.bad is the oldest
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(badName(i)).constData(), times, 0), 0);
+  }
+  WriteAll(path, "the newest damage\n");
+  keep::Store& s = t.Open();
+  ASSERT_EQ(t.Lines().size(), 1);
+  EXPECT_TRUE(t.Lines()[0].endsWith("the file is kept as " + badName(4))) << t.Lines()[0].toStdString();
+  for (int i = 1; i <= 9; ++i)
+    EXPECT_EQ(ReadAll(badName(i)), i == 4 ? "the newest damage\n" : "damage " + QByteArray::number(i)) << i;
+  s.MarkPictureSeen(1);
+  s.Flush();
+  EXPECT_EQ(t.Lines().size(), 1) << t.Lines().join("\n").toStdString();
+  TempStore again;
+  again.places = t.places;
+  EXPECT_TRUE(again.Open().PictureSeen(1));
+  EXPECT_TRUE(again.Lines().isEmpty()) << again.Lines().join("\n").toStdString();
+}
+
+// Bytes of a damaged file reach the terminal only as printable text.
+TEST(KeptFiles, WhatADamagedFileSaysIsQuoted) {
+  const struct {
+    const char* name;
+    QByteArray file;
+    QString shown;
+  } cases[] = {
+      {"escapes in the first line", "towareze settings 2\x1b]2;owned\x07\x1b[2J\\\nend\n",
+       "\"towareze settings 2\\x1b]2;owned\\x07\\x1b[2J\\\\\""},
+      {"a direction mark in a value", "towareze settings 1\nwindow-zoom=\xe2\x80\xae" "2\xc2\x9b\nend\n",
+       "window-zoom=\\u{202e}2\\x9b is not a value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempStore t;
+    WriteAll(t.Path(keep::Store::kSettingsFile), c.file);
+    t.Open();
+    ASSERT_EQ(t.Lines().size(), 1);
+    const QString line = t.Lines()[0];
+    EXPECT_TRUE(line.contains(c.shown)) << line.toStdString();
+    for (const char32_t ch : line.toUcs4()) EXPECT_TRUE(QChar::isPrint(ch)) << "U+" << std::hex << uint32_t(ch);
+  }
+}
+
+// Two games open at once, each changing its own preferences and reading its own pages,
+// each saving: the file holds both games' changes, and neither writes back what it read
+// at its start over the other's.
+TEST(KeptFiles, TwoGamesOpenAtOnceKeepBothGamesChanges) {
+  TempStore t;
+  WriteAll(t.Path(keep::Store::kSettingsFile), "towareze settings 1\nfull-screen=on\nend\n");
+  keep::Store a, b;
+  for (keep::Store* s : {&a, &b}) {
+    s->SetReporter([&](const QString& l) { ADD_FAILURE() << l.toStdString(); });
+    s->Open(t.places);
+    s->marks().UseScenario(kScenario.constData(), size_t(kScenario.size()));
+  }
+  a.Set(&keep::Prefs::soundEffects, false);
+  a.marks().Mark(3);
+  a.Flush();
+  b.Set(&keep::Prefs::windowZoom, 3);
+  b.marks().Mark(5);
+  b.MarkPictureSeen(2);
+  b.Flush();
+  a.Set(&keep::Prefs::autoAdvance, true);
+  a.MarkPictureSeen(1);
+  a.Flush();
+  keep::Store& c = t.Open();
+  const Kept kept = WhatIsKept(c);
+  EXPECT_FALSE(kept.effects);
+  EXPECT_EQ(kept.zoom, 3);
+  EXPECT_TRUE(c.prefs().autoAdvance);
+  EXPECT_TRUE(c.prefs().fullScreen);
+  EXPECT_EQ(kept.marks, (std::set<uint16_t>{3, 5}));
+  EXPECT_TRUE(c.PictureSeen(1) && c.PictureSeen(2));
+}
+
 // ---- two processes
 
 using fixture::WaitFor;
 
-const QString kWriter = QStringLiteral(TOWAREZE_BUILD_DIR "/tests/towareze-keep-writer");
 
 QProcess* StartWriter(const keep::Places& p, QStringList args) {
   auto* proc = new QProcess;

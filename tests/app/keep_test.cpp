@@ -35,6 +35,7 @@
 #include "app/form.h"
 #include "app/keep.h"
 #include "platform/qt_host.h"
+#include "tests/story/story_fixture.h"
 #include "tests/support/qt_game.h"
 
 namespace {
@@ -781,6 +782,51 @@ TEST(KeptInTheWindow, PagesReadEffectsOffAndPicturesSeenSurviveARestart) {
     const uint16_t first = run.F().State.ScriptCursor;
     EXPECT_EQ(run.SkipWithCtrl(), first);
   }
+}
+
+// The scrolling picture's read mark lasts over a restart: on the second reading, Ctrl
+// turns the read pages and cuts the read picture short up to the first unread page.
+TEST(KeptInTheStory, ThePictureReadInOneRunIsSkippedInTheNext) {
+  // Page a (3 lines), b, a wipe, c, picture 1, d, a wipe, e.
+  const story_test::Lines script = {"*rinoha_0", "<B>", "0", "a1", "a2", "a3", "b1", "<CG2>", "c1",
+                                    "<CG>",      "1",   "d1", "<CG2>", "e1", "<GAME>"};
+  constexpr uint16_t kAfterD = 12, kAfterE = 14;
+  QTemporaryDir root;
+  const keep::Places places{root.path() + "/config", root.path() + "/data"};
+  struct Run {
+    fixture::TempGameDir dir;
+    plat::SimHost host;
+    TForm1 form;
+    explicit Run(const fixture::PackRecipe& recipe, const keep::Places& places)
+        : dir(true, recipe), host(dir.Path()), form(host) {
+      form.Kept.Open(places);
+      form.Create();
+      host.Advance(3000);
+      form.State.Heroine = 0;
+      form.State.Chapter = 0;
+      form.State.ScriptCursor = 0;
+      form.SetScene(scStory, rtHeroine);
+      Settle();
+    }
+    void Settle() {
+      for (int i = 0; i < 20000 && form.G_Timer.Enabled(); ++i) host.Advance(1);
+    }
+  };
+  {
+    Run first(story_test::Recipe(script), places);
+    for (int i = 0; i < 10 && first.form.State.ScriptCursor < kAfterD; ++i) {
+      if (first.form.State.Scene == scPicture) first.host.Click(320, 240);  // cut short
+      else first.host.Click(560, 445);                                      // the page button
+      first.Settle();
+    }
+    ASSERT_EQ(first.form.State.ScriptCursor, kAfterD);
+  }  // quits: what is not saved yet is saved
+  Run second(story_test::Recipe(script), places);
+  second.host.KeyDown(plat::Key::Control);
+  for (int t = 0; t < 20000 && second.form.Skipping; t += 5) second.host.Advance(5);
+  EXPECT_FALSE(second.form.Skipping);
+  EXPECT_EQ(second.form.State.Scene, scStory) << "the skip did not stop at the picture";
+  EXPECT_EQ(second.form.State.ScriptCursor, kAfterE) << "it stops at page e, the first unread";
 }
 
 // ---- the program

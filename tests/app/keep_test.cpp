@@ -458,7 +458,8 @@ struct GameRun {
   // Holds Ctrl and returns the cursor where the skip stopped.
   uint16_t SkipWithCtrl() {
     QTest::keyPress(View(), Qt::Key_Control);
-    EXPECT_TRUE(WaitFor([&] { return !F().Skipping && F().State.Scene == scStory && Ready(); }, 30000));
+    QTest::qWait(int(Reader::kCtrlAloneMs) + 100);  // held alone: the skip starts
+    EXPECT_TRUE(WaitFor([&] { return !F().Reading.Skipping() && F().State.Scene == scStory && Ready(); }, 30000));
     QTest::qWait(300);
     const uint16_t at = F().State.ScriptCursor;
     QTest::keyRelease(View(), Qt::Key_Control);

@@ -132,7 +132,7 @@ TEST_F(QtKeysTest, LookingBackHidingTheWindowAndAutoInTheRealWindow) {
   EXPECT_TRUE(F().Auto_Btn1.Checked());
   ASSERT_TRUE(WaitFor([&] { return F().State.ScriptCursor >= cursor + 4 && Ready(); }, 10000));
   QTest::keyClick(View(), Qt::Key_A);
-  EXPECT_FALSE(F().AutoMode);
+  EXPECT_FALSE(F().Reading.AutoMode());
 }
 
 TEST_F(QtKeysTest, CtrlHeldOnASecondReadingTurnsTheReadPagesUpToTheFirstUnread) {
@@ -154,7 +154,7 @@ TEST_F(QtKeysTest, CtrlHeldOnASecondReadingTurnsTheReadPagesUpToTheFirstUnread) 
   ASSERT_TRUE(WaitFor([&] { return F().State.ScriptCursor == third && Ready(); }, 10000));
   QTest::qWait(300);
   EXPECT_EQ(F().State.ScriptCursor, third);
-  EXPECT_FALSE(F().Skipping);
+  EXPECT_FALSE(F().Reading.Skipping());
   QTest::keyRelease(View(), Qt::Key_Control);
 }
 

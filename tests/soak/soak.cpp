@@ -367,12 +367,12 @@ class Story {
   void Close() {
     host_.CloseBox();
     if (!host_.Closed()) Fail(n_, totals_.events, "the close box did not close the window");
-    for (plat::Timer* t : {&form_.G_Timer, &form_.CG_Timer, &form_.Play_Timer, &form_.Koma_Timer, &form_.Skip_Timer,
-                           &form_.Auto_Timer})
+    for (const plat::Timer* t : {&form_.G_Timer, &form_.CG_Timer, &form_.Play_Timer, &form_.Koma_Timer, &form_.Reading.SkipTimer(),
+                           &form_.Reading.AutoTimer()})
       if (t->Enabled()) Fail(n_, totals_.events, "a timer runs after close");
     auto due = [this] {
-      for (plat::Timer* t : {&form_.G_Timer, &form_.CG_Timer, &form_.Play_Timer, &form_.Koma_Timer,
-                             &form_.Skip_Timer, &form_.Auto_Timer})
+      for (const plat::Timer* t : {&form_.G_Timer, &form_.CG_Timer, &form_.Play_Timer, &form_.Koma_Timer,
+                             &form_.Reading.SkipTimer(), &form_.Reading.AutoTimer()})
         if (host_.IsDue(*t)) return true;
       return false;
     };

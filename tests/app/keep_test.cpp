@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <random>
 #include <signal.h>
 #include <sys/stat.h>
@@ -516,6 +517,65 @@ TEST(KeptInTheWindow, PagesReadEffectsOffAndPicturesSeenSurviveARestart) {
     const uint16_t first = run.F().State.ScriptCursor;
     EXPECT_EQ(run.SkipWithCtrl(), first);
   }
+}
+
+// オート stops by itself at a match set-up and when the reader looks back: the menu's
+// check goes off, and settings.txt on disk says so too, so the next run starts with it
+// off as the menu last showed it.
+TEST(KeptInTheWindow, AutoAsTheMenuShowsItIsWhatTheNextRunFinds) {
+  QTemporaryDir root;
+  const keep::Places places{root.path() + "/config", root.path() + "/data"};
+  auto onDisk = [&] {
+    QFile f(places.configDir + "/" + keep::Store::kSettingsFile);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.startsWith("auto-advance=")) return QString::fromLatin1(line.mid(13));
+    return QString();
+  };
+  struct Stop {
+    const char* name;
+    std::function<void(GameRun&)> act;
+  };
+  const Stop stops[] = {
+      {"looking back", [](GameRun& run) { QTest::keyClick(run.View(), Qt::Key_Up); }},
+      {"the match set-up",
+       [](GameRun& run) {
+         for (int i = 0; i < 10 && run.F().State.Scene != scMatchSetup; ++i) {
+           QTest::keyClick(run.View(), Qt::Key_Return);
+           ASSERT_TRUE(WaitFor([&] { return run.Ready(); }, 5000));
+         }
+         ASSERT_EQ(run.F().State.Scene, scMatchSetup);
+       }},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.name);
+    {
+      GameRun run(&places);
+      run.ToTitle();
+      run.BeginStory();
+      run.TurnPage();  // a page to look back at
+      QTest::keyClick(run.View(), Qt::Key_A);
+      EXPECT_TRUE(run.Action(run.F().Auto_Btn1)->isChecked());
+      EXPECT_EQ(onDisk(), "on");
+      stop.act(run);
+      EXPECT_FALSE(run.Action(run.F().Auto_Btn1)->isChecked()) << "auto stopped by itself";
+      EXPECT_EQ(onDisk(), "off") << "and the kept value with it";
+    }
+    GameRun next(&places);
+    next.ToTitle();
+    EXPECT_FALSE(next.Action(next.F().Auto_Btn1)->isChecked()) << "the next run starts with auto off";
+  }
+  // Chosen on and left on, it is on in the next run.
+  {
+    GameRun run(&places);
+    run.ToTitle();
+    run.BeginStory();
+    QTest::keyClick(run.View(), Qt::Key_A);
+  }
+  GameRun next(&places);
+  next.ToTitle();
+  EXPECT_TRUE(next.Action(next.F().Auto_Btn1)->isChecked());
+  EXPECT_EQ(onDisk(), "on");
 }
 
 // ---- the program

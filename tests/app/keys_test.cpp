@@ -225,6 +225,50 @@ TEST_F(KeysTest, LettingGoStopsOnTheNextPage) {
   EXPECT_EQ(F().State.ScriptCursor, kPage2 + 1);
 }
 
+// Ctrl pressed for a shortcut (Ctrl+- and Ctrl+= change the window's size; the host
+// reports their second key as Key::Other) on a second reading, where every page could be
+// skipped: no page turns but the one a page key turns itself.
+TEST_F(KeysTest, ACtrlThatIsPartOfAShortcutNeverTurnsAPage) {
+  ReadToTheMatch();
+  struct Case {
+    const char* name;
+    std::function<void(plat::SimHost&)> hold;
+    uint16_t cursor;  // where the story stands after it
+  };
+  const Case cases[] = {
+      {"Ctrl held 0.4 s, then - (a smaller window)",
+       [](plat::SimHost& h) { h.KeyDown(Key::Control), h.Advance(400), h.Tap(Key::Other), h.Advance(3000); }, kPage2},
+      {"Ctrl and - at once", [](plat::SimHost& h) { h.KeyDown(Key::Control), h.Tap(Key::Other), h.Advance(3000); },
+       kPage2},
+      {"Ctrl let go just before it would skip",
+       [](plat::SimHost& h) { h.KeyDown(Key::Control), h.Advance(Reader::kCtrlAloneMs - 1), h.KeyUp(Key::Control); },
+       kPage2},
+      {"Ctrl+Enter: the page key turns its one page",
+       [](plat::SimHost& h) { h.KeyDown(Key::Control), h.Advance(100), h.Tap(Key::Enter), h.Advance(3000); },
+       kPage2 + 1},
+      {"held alone, the skip turns a page; then - ends the skip there",
+       [](plat::SimHost& h) {
+         h.KeyDown(Key::Control), h.Advance(Reader::kCtrlAloneMs + 80), h.Tap(Key::Other), h.Advance(3000);
+       },
+       kPage2 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin();
+    ASSERT_EQ(F().State.ScriptCursor, kPage2);
+    H().sounds.clear();
+    c.hold(H());
+    EXPECT_EQ(F().State.ScriptCursor, c.cursor);
+    EXPECT_EQ(Clicks(H()), c.cursor - kPage2) << "pages turned";
+    EXPECT_FALSE(MarkShown()) << "no SKIP tab";
+    H().KeyUp(Key::Control);
+    // A fresh hold of Ctrl alone skips as ever.
+    H().KeyDown(Key::Control);
+    ASSERT_TRUE(RunUntil([&] { return F().State.Scene == scMatchSetup && !F().G_Timer.Enabled(); }, 20000));
+    H().KeyUp(Key::Control);
+  }
+}
+
 TEST_F(KeysTest, ReadingTheScriptAnewForgetsWhatWasRead) {
   ReadToTheMatch();
   F().TEXT1Click();

@@ -284,7 +284,9 @@ TEST_F(ReaderTest, HidingShowsTheSceneAndAnyInputBringsThePageBackExactly) {
   g.Begin();
   g.NextPage();  // the "end" page: text beyond the message window's place, on boxes
   const QImage page = Screen();
-  const QImage scene = std::as_const(*F().BackBuffer).Image().copy();
+  // The scene behind the page: the fixture's backdrop, one flat colour.
+  QImage scene(640, 480, page.format());
+  scene.fill(QColor::fromRgb(story_test::Colour(ofsBackdrop)));
   struct Gesture {
     const char* name;
     std::function<void()> input;

@@ -6,13 +6,11 @@
 const char* const kGameVersion = TOWAREZE_VERSION;  // the project version, from the build
 
 TForm1::TForm1(plat::Host& h)
-    : host(h), G_Timer(h, 500), CG_Timer(h, 40), Play_Timer(h, 500), Koma_Timer(h, 100), Skip_Timer(h, 80), Auto_Timer(h, 1500) {
+    : host(h), G_Timer(h, 500), CG_Timer(h, 40), Play_Timer(h, 500), Koma_Timer(h, 100) {
   G_Timer.OnTimer = [this] { G_TimerTimer(); };
   Play_Timer.OnTimer = [this] { Play_TimerTimer(); };
   Koma_Timer.OnTimer = [this] { Koma_TimerTimer(); };
   CG_Timer.OnTimer = [this] { CG_TimerTimer(); };
-  Skip_Timer.OnTimer = [this] { Skip_TimerTimer(); };
-  Auto_Timer.OnTimer = [this] { Auto_TimerTimer(); };
   G_Timer.OnStoppedByErrors = [this] { SceneChangeFailed(); };
   Play_Timer.OnTickFailed = [this] { TurnTickFailed(); };
   Koma_Timer.OnTickFailed = [this] { TurnTickFailed(); };
@@ -69,7 +67,7 @@ void TForm1::Create() {
   // The reader sees a press first: it may step through the pages looked back at, bring
   // a hidden window back, or hide it (the right and middle buttons).
   host.events.mouseDown = [this](plat::MouseButton b, int x, int y) {
-    if (!ReaderPress(b)) ImageBaMouseDown(b, x, y);
+    if (!Reading.Press(b)) ImageBaMouseDown(b, x, y);
   };
   host.events.mouseMove = [this](int x, int y) { ImageBaMouseMove(x, y); };
   host.events.mouseUp = [this](plat::MouseButton b, int x, int y) { ImageBaMouseUp(b, x, y); };
@@ -131,13 +129,14 @@ void TForm1::ApplyKept() {
     OFF1.SetChecked(true);
     BGM_Btn1.SetCaption(QStringLiteral("効果音 OFF"));
   }
-  if (Kept.prefs().autoAdvance) SetAutoMode(true);
+  if (Kept.prefs().autoAdvance) Reading.StartAuto(true);
 }
 
 void TForm1::FormClose() {
   // Stop every timer: the pack and pictures are released here, and no tick may follow.
-  for (plat::Timer* t : {&G_Timer, &CG_Timer, &Play_Timer, &Koma_Timer, &Skip_Timer, &Auto_Timer})
+  for (plat::Timer* t : {&G_Timer, &CG_Timer, &Play_Timer, &Koma_Timer})
     if (t->Enabled()) t->SetEnabled(false);
+  Reading.Close();
   if (Tag != 0) return;
   AssetPack.reset();
   BackBuffer.reset();
@@ -232,6 +231,8 @@ void TForm1::W_Btn1Click(plat::MenuItem& item) {
   JudgeMatch();
 }
 
+void TForm1::Auto_Btn1Click() { Reading.AutoItemClicked(); }
+
 void TForm1::TEXT1Click() {
   if (Tag != 0) return;  // after a failed start there is no pack to reread
   LoadScript();
@@ -252,4 +253,37 @@ void TForm1::About_Btn1Click() {
                                 "オート: A または 設定 → オート\n"
                                 "ウィンドウを隠す: H / 右クリック / 中クリック")
                      .arg(QString::fromLatin1(kGameVersion)));
+}
+
+// ---- what the reader sees of the window
+
+ReaderWindow::Moment TForm1::ReaderMoment() const {
+  Moment m;
+  switch (State.Scene) {
+    case scStory: m.showing = Showing::Story; break;
+    case scPicture: m.showing = Showing::Picture; break;
+    case scMatchSetup:
+    case scMatch:
+    case scMatchLost: m.showing = Showing::Match; break;
+    case scEnding: m.showing = Showing::Ending; break;
+    default: break;
+  }
+  m.sceneChanging = G_Timer.Enabled();
+  m.matchRunning = Play_Timer.Enabled() || Koma_Timer.Enabled();
+  m.pageButtonHeld = State.HitCode > 0;
+  m.pictureScrolling = CG_Timer.Enabled();
+  return m;
+}
+
+void TForm1::ReaderPressPicture() {
+  // Anywhere on the picture cuts it short.
+  ImageBaMouseDown(plat::MouseButton::Left, 320, 240);
+  ImageBaMouseUp(plat::MouseButton::Left, 320, 240);
+}
+
+bool TForm1::ReaderLineRead(uint16_t line) { return !Kept.marks().Mark(line); }
+
+void TForm1::ReaderAutoChanged(bool on) {
+  Auto_Btn1.SetChecked(on);
+  Kept.Set(&keep::Prefs::autoAdvance, on);
 }

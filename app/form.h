@@ -1,26 +1,27 @@
 // TForm1, the game's one window. It owns all game state as plain records and fixed
 // arrays, and every operation of the game is one of its methods. Each layer defines its
 // methods in its own files:
-//   app/    form.cpp (creation, close, menu commands), scene.cpp (scene controller),
-//           pointer.cpp (pointer input, hit areas, button looks), keys.cpp (page keys,
-//           the wheel and skipping pages already read), reader.cpp (looking back at
-//           earlier pages, turning pages by themselves, hiding the message window),
-//           keep.cpp (what is kept between runs: settings, pages read, pictures seen)
+//   app/    form.cpp (creation, close, menu commands, what the reader sees of the
+//           window), scene.cpp (scene controller), pointer.cpp (pointer input, hit
+//           areas, button looks), keys.cpp (page keys and the wheel)
 //   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
 //           panels), text_style.cpp, sound.cpp
 //   story/  title.cpp (logo, heroine choice, ending)
 //   match/  setup.cpp (board screen, colour choice, turn order, opening), turn.cpp (turn
 //           cycle, flips, counters, the board painter), result.cpp (judgement, hand-over)
 // The Reversi engine (reversi/) is plain C++ without Qt; the window holds its state.
+// What goes beyond that design lives in rooms of its own, each one member here: the
+// reader's comforts (app/reader.h: looking back, auto, hiding the window, the skip) and
+// what is kept between runs (app/keep.h).
 #pragma once
 #include <QString>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "app/keep.h"
+#include "app/reader.h"
 #include "gfx/pack_layout.h"
 #include "platform/bitmap.h"
 #include "platform/host.h"
@@ -93,7 +94,7 @@ struct TGameState {
 
 extern const char* const kGameVersion;
 
-class TForm1 {
+class TForm1 : private ReaderWindow {
  public:
   explicit TForm1(plat::Host& host);
   ~TForm1();
@@ -142,47 +143,11 @@ class TForm1 {
   };
   static Point ThumbPos(int n, int where);
 
-  // ---- app/keys.cpp: page keys, the wheel, and skipping pages already read
+  // ---- app/keys.cpp: page keys and the wheel (the reader sees them first)
   void KeyDown(plat::Key key);
   void KeyUp(plat::Key key);
   void WheelTurned(int notches);
-  void SkipHold(bool held);
   void PressPageButton();
-  void SkipContinue();
-  void Skip_TimerTimer();
-  void SkipPageShown(uint16_t firstLine);
-  void SkipPictureShown(uint16_t tagLine);
-  void SkipSceneEnter();
-  void SkipSceneReady();
-  void StopSkip();
-  void DrawSkipMark();
-  void HideSkipMark();
-
-  // ---- app/reader.cpp: looking back, pages that turn by themselves, the hidden window
-  // The kinds of mark in the tab on the message window's top edge.
-  enum : int { mkNone = 0, mkSkip = 1, mkAuto = 2, mkBack = 3 };
-  bool ReaderReady() const;
-  bool ReaderAway() const { return LookBack > 0 || WindowHidden; }
-  bool ReaderPress(plat::MouseButton button);
-  bool ReaderKey(plat::Key key);
-  bool ReaderWheel(int notches);
-  void LookFurther();
-  void LookNearer();
-  void LeaveLookBack();
-  void DrawLookBack();
-  void HideWindow();
-  void ShowWindowAgain();
-  void SetAutoMode(bool on);
-  // The player's own choice of auto mode (the A key, the オート item): set and kept.
-  void ChooseAutoMode(bool on);
-  void AutoPageShown(int chars);
-  void AutoRestart();
-  void Auto_TimerTimer();
-  void ReaderSceneEnter();
-  void ReaderSceneReady();
-  void ForgetPages();
-  void ShowMark(int kind, int number = 0);
-  void HideMark();
 
   // ---- gfx/pack.cpp: the asset pack and the drawing primitives
   void OpenAssets();
@@ -270,8 +235,6 @@ class TForm1 {
   plat::Timer CG_Timer;
   plat::Timer Play_Timer;
   plat::Timer Koma_Timer;
-  plat::Timer Skip_Timer;  // the pause before a page already read turns by itself
-  plat::Timer Auto_Timer;  // the pause before a page turns by itself in auto mode
 
   // The menu tree (captions, tags and checks as designed; FormCreate hides some).
   plat::MenuItem Game_Btn1{QStringLiteral("GAME")};
@@ -344,33 +307,9 @@ class TForm1 {
   keep::Store Kept;
   void ApplyKept();
 
-  // ---- what has been read: Kept.marks(), the script lines that began a page or held a
-  // picture tag when they were shown (app/keep.h).
-  bool SkipCtrlHeld = false;   // Ctrl held
-  bool Skipping = false;       // read pages turn by themselves
-  bool PageWasRead = false;    // the page on the screen had been read before
-  bool PictureWasRead = false; // the picture being shown had been seen from its tag before
 
-  // ---- the reader's comforts (app/reader.cpp)
-  // Every page shown since 最初から, oldest first, as the script lines it was drawn from:
-  // its first line and how many lines it has. Redrawn from these, a page looks as it
-  // did. The oldest pages go once there are kPageLogSize.
-  struct TPageRecord {
-    uint16_t First;
-    uint8_t Lines;
-  };
-  static constexpr size_t kPageLogSize = 1000;
-  std::deque<TPageRecord> PageLog;
-  int LookBack = 0;            // 0: the live page; n: looking at the page n before it
-  bool WindowHidden = false;   // the message window is hidden, the scene shows whole
-  plat::Bitmap LivePage;       // the live page's screen while looking back or hidden
-  plat::FontSettings LiveFont; // the screen's text settings of the live page
-  plat::BrushSettings LiveBrush;
-  bool AutoMode = false;       // pages turn by themselves after a pause (the オート item)
-  int AutoChars = -1;          // characters on the live page, for the pause; -1: no page
-  int MarkShown = mkNone;      // the mark in the tab on the message window's edge
-  plat::Rect MarkRect;
-  plat::Bitmap MarkUnder;      // the screen under the mark's tab
+  // ---- the reader's comforts: looking back, auto, the hidden window, the skip, the tab
+  Reader Reading{host, *this};
 
   // ---- assets: made by OpenAssets and LoadScript, released at close
   std::unique_ptr<plat::ReadStream> AssetPack;
@@ -379,4 +318,16 @@ class TForm1 {
   std::unique_ptr<plat::Bitmap> TallyIcon;
   std::unique_ptr<plat::Bitmap> TurnMarker;
   std::unique_ptr<plat::StringList> ScriptLines;
+ private:
+  // ---- app/form.cpp: what the reader sees of the window
+  Moment ReaderMoment() const override;
+  plat::Bitmap& ReaderScreen() override { return ImageBa; }
+  const plat::Bitmap& ReaderScene() const override { return *BackBuffer; }
+  void ReaderDrawPage(uint16_t first, int lines) override { DrawPage(first, lines); }
+  void ReaderTint(const plat::Rect& r) override { DrawTintedPanel(r.Left, r.Top, r, 0); }
+  void ReaderPressPage() override { PressPageButton(); }
+  void ReaderPressPicture() override;
+  void ReaderTookPress() override { PressTaken = false; }
+  bool ReaderLineRead(uint16_t line) override;
+  void ReaderAutoChanged(bool on) override;
 };

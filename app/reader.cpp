@@ -1,5 +1,6 @@
 // The reader's comforts on a story page: looking back at earlier pages, pages that turn
-// by themselves (auto mode), and hiding the message window to see the scene behind it.
+// by themselves (auto mode), hiding the message window to see the scene behind it, and
+// skipping pages already read.
 // None of them changes the story: the script's cursor, the pages read and the scene
 // stay as they were, and a player who does not use them never meets them.
 //
@@ -27,20 +28,32 @@
 // mode waits meanwhile and gives the page its whole pause again afterwards. On every
 // other screen the right and middle buttons do nothing.
 //
+// Skipping. The game remembers the script line that began each page it has shown and the
+// line of each picture tag it has carried out; they are kept between runs for the same
+// script text (app/keep.h). While Ctrl is held, a page that had been read before turns by
+// itself 80 ms after it was drawn, as a press and release on the page button; a picture
+// met again is cut short the same way, as a press cuts it short. The skip waits for the
+// wipes between scenes. It stops at the first page or picture that had not been read,
+// when a match is set up or the story ends, when the reader looks back or hides the
+// window, and when Ctrl is let go; once stopped it starts again only when Ctrl is pressed
+// anew. Holding Ctrl on another screen (the title, the heroine choice) readies the skip
+// for the story that follows.
+//   A Ctrl that is part of a shortcut never turns a page: the skip starts only once Ctrl
+// has been held alone for kCtrlAloneMs, and any other key pressed while it is held
+// (Ctrl+- for the window's size, or a page key) ends the skip for the rest of that hold. While pages turn by themselves the tab says "SKIP"; it goes
+// when the skip stops.
+//
 // The tab. A small dark tab standing on the message window's top-left corner, at
 // (25,362) and 18 pixels high, tinted like the window, with the mode in capitals drawn
 // two pixels to a dot, in the game's warm coral (a pale peach for "BACK"). It stands
 // above the window, so it never covers a line of text or an "end" page.
-#include <string>
+#include "app/reader.h"
 
-#include "app/form.h"
+#include <string>
 
 namespace {
 
 const plat::Rect kScreen{0, 0, 640, 480};
-// A point on the page button (what a press of it needs to hit).
-constexpr int kPageX = 560, kPageY = 445;
-
 // The pause of auto mode before a page turns.
 constexpr unsigned kAutoBaseMs = 1500;
 constexpr unsigned kAutoPerCharMs = 60;
@@ -86,34 +99,31 @@ const Glyph* FindGlyph(char c) {
 
 }  // namespace
 
-bool TForm1::ReaderReady() const {
-  return State.Scene == scStory && !G_Timer.Enabled() && !Play_Timer.Enabled() && !Koma_Timer.Enabled() &&
-         State.HitCode <= 0 && AutoChars >= 0;
+Reader::Reader(plat::Host& host, ReaderWindow& window)
+    : window_(window), ctrlTimer_(host, kCtrlAloneMs), skipTimer_(host, 80), autoTimer_(host, 1500) {
+  ctrlTimer_.OnTimer = [this] { CtrlAlone(); };
+  skipTimer_.OnTimer = [this] { SkipTick(); };
+  autoTimer_.OnTimer = [this] { AutoTick(); };
 }
 
-// ---- input: the reader sees every key, press and wheel turn before the page button
-
-bool TForm1::ReaderPress(plat::MouseButton button) {
-  if (ReaderAway()) {
-    // The release that follows this press must not act: it belongs to this gesture.
-    PressTaken = false;
-    if (G_Timer.Enabled()) return true;  // 戻る was chosen: the scene change takes over
-    if (WindowHidden)
-      ShowWindowAgain();
-    else
-      LookNearer();
-    return true;
-  }
-  if (button == plat::MouseButton::Left) return false;
-  // The right and middle buttons hide the window on a ready page, and do nothing else.
-  if (ReaderReady()) HideWindow();
-  return true;
+bool Reader::Ready() const {
+  const ReaderWindow::Moment m = window_.ReaderMoment();
+  return m.showing == ReaderWindow::Showing::Story && !m.sceneChanging && !m.matchRunning && !m.pageButtonHeld &&
+         autoChars_ >= 0;
 }
 
-bool TForm1::ReaderKey(plat::Key key) {
-  if (ReaderAway()) {
-    if (G_Timer.Enabled()) return true;
-    if (WindowHidden) {
+// ---- input
+
+bool Reader::KeyDown(plat::Key key) {
+  // A hold of Ctrl is always recorded, so that its let-go matches it; it starts the
+  // skip only on the live page.
+  if (key == plat::Key::Control)
+    CtrlDown();
+  else if (ctrlHeld_)
+    CtrlJoined();
+  if (Away()) {
+    if (SceneChanging()) return true;
+    if (windowHidden_) {
       ShowWindowAgain();
       return true;
     }
@@ -148,17 +158,38 @@ bool TForm1::ReaderKey(plat::Key key) {
       HideWindow();
       return true;
     case plat::Key::A:
-      if (ReaderReady()) ChooseAutoMode(!AutoMode);
+      if (Ready()) ChooseAutoMode(!autoMode_);
       return true;
     default:
       return false;
   }
 }
 
-bool TForm1::ReaderWheel(int notches) {
-  if (ReaderAway()) {
-    if (G_Timer.Enabled() || notches == 0) return true;
-    if (WindowHidden)
+void Reader::KeyUp(plat::Key key) {
+  if (key == plat::Key::Control) CtrlUp();
+}
+
+bool Reader::Press(plat::MouseButton button) {
+  if (Away()) {
+    // The release that follows this press must not act: it belongs to this gesture.
+    window_.ReaderTookPress();
+    if (SceneChanging()) return true;  // 戻る was chosen: the scene change takes over
+    if (windowHidden_)
+      ShowWindowAgain();
+    else
+      LookNearer();
+    return true;
+  }
+  if (button == plat::MouseButton::Left) return false;
+  // The right and middle buttons hide the window on a ready page, and do nothing else.
+  if (Ready()) HideWindow();
+  return true;
+}
+
+bool Reader::Wheel(int notches) {
+  if (Away()) {
+    if (SceneChanging() || notches == 0) return true;
+    if (windowHidden_)
       ShowWindowAgain();
     else if (notches < 0)
       LookFurther();
@@ -175,174 +206,273 @@ bool TForm1::ReaderWheel(int notches) {
 
 // ---- looking back
 
-void TForm1::LookFurther() {
-  if (LookBack == 0) {
-    if (!ReaderReady() || PageLog.size() < 2) return;
+void Reader::KeepLivePage() {
+  const plat::Bitmap& screen = window_.ReaderScreen();
+  livePage_ = plat::Bitmap(640, 480);
+  livePage_.CopyRect(kScreen, screen, kScreen);
+  liveFont_ = screen.Font;
+  liveBrush_ = screen.Brush;
+}
+
+void Reader::PutLivePageBack() {
+  plat::Bitmap& screen = window_.ReaderScreen();
+  screen.CopyRect(kScreen, livePage_, kScreen);
+  screen.Font = liveFont_;
+  screen.Brush = liveBrush_;
+  livePage_ = plat::Bitmap();
+}
+
+void Reader::LookFurther() {
+  if (lookBack_ == 0) {
+    if (!Ready() || pageLog_.size() < 2) return;
     // Everything that would turn the page stops: looking back is reading.
     StopSkip();
     SetAutoMode(false);
     HideMark();
-    LivePage = plat::Bitmap(640, 480);
-    LivePage.CopyRect(kScreen, ImageBa, kScreen);
-    LiveFont = ImageBa.Font;
-    LiveBrush = ImageBa.Brush;
-  } else if (size_t(LookBack) + 1 >= PageLog.size()) {
+    KeepLivePage();
+  } else if (size_t(lookBack_) + 1 >= pageLog_.size()) {
     return;  // the oldest page kept
   }
-  ++LookBack;
+  ++lookBack_;
   DrawLookBack();
 }
 
-void TForm1::LookNearer() {
-  if (LookBack == 0) return;
-  if (--LookBack > 0) return DrawLookBack();
+void Reader::LookNearer() {
+  if (lookBack_ == 0) return;
+  if (--lookBack_ > 0) return DrawLookBack();
   LeaveLookBack();
 }
 
-void TForm1::LeaveLookBack() {
-  if (LookBack == 0 && LivePage.Empty()) return;
-  LookBack = 0;
-  MarkShown = mkNone;  // the live page's screen comes back whole, without a tab
-  ImageBa.CopyRect(kScreen, LivePage, kScreen);
-  ImageBa.Font = LiveFont;
-  ImageBa.Brush = LiveBrush;
-  LivePage = plat::Bitmap();
+void Reader::LeaveLookBack() {
+  if (lookBack_ == 0 && livePage_.Empty()) return;
+  lookBack_ = 0;
+  markShown_ = mkNone;  // the live page's screen comes back whole, without a tab
+  PutLivePageBack();
   AutoRestart();  // only when the オート item was checked meanwhile
 }
 
-void TForm1::DrawLookBack() {
-  const TPageRecord& page = PageLog[PageLog.size() - 1 - size_t(LookBack)];
-  MarkShown = mkNone;  // the screen is drawn anew: the scene, then the page
-  ImageBa.CopyRect(kScreen, *BackBuffer, kScreen);
-  DrawPage(page.First, page.Lines);
-  ShowMark(mkBack, LookBack);
+void Reader::DrawLookBack() {
+  const PageRecord& page = pageLog_[pageLog_.size() - 1 - size_t(lookBack_)];
+  markShown_ = mkNone;  // the screen is drawn anew: the scene, then the page
+  window_.ReaderScreen().CopyRect(kScreen, window_.ReaderScene(), kScreen);
+  window_.ReaderDrawPage(page.First, page.Lines);
+  ShowMark(mkBack, lookBack_);
+}
+
+void Reader::RestorePages(const std::deque<PageRecord>& pages) {
+  NewStory();
+  pageLog_ = pages;
+  while (pageLog_.size() > kPageLogSize) pageLog_.pop_front();
 }
 
 // ---- hiding the window
 
-void TForm1::HideWindow() {
-  if (!ReaderReady()) return;
+void Reader::HideWindow() {
+  if (!Ready()) return;
   StopSkip();
-  if (Auto_Timer.Enabled()) Auto_Timer.SetEnabled(false);
-  LivePage = plat::Bitmap(640, 480);
-  LivePage.CopyRect(kScreen, ImageBa, kScreen);
-  LiveFont = ImageBa.Font;
-  LiveBrush = ImageBa.Brush;
-  // The screen outside the page is the scene itself: BackBuffer whole shows it alone.
-  ImageBa.CopyRect(kScreen, *BackBuffer, kScreen);
-  WindowHidden = true;
+  if (autoTimer_.Enabled()) autoTimer_.SetEnabled(false);
+  KeepLivePage();
+  // The screen outside the page is the scene itself: shown whole, it shows it alone.
+  window_.ReaderScreen().CopyRect(kScreen, window_.ReaderScene(), kScreen);
+  windowHidden_ = true;
 }
 
-void TForm1::ShowWindowAgain() {
-  if (!WindowHidden) return;
-  WindowHidden = false;
+void Reader::ShowWindowAgain() {
+  if (!windowHidden_) return;
+  windowHidden_ = false;
   // The tab, if one was shown, comes back with the page, and so does what lies under it.
-  ImageBa.CopyRect(kScreen, LivePage, kScreen);
-  ImageBa.Font = LiveFont;
-  ImageBa.Brush = LiveBrush;
-  LivePage = plat::Bitmap();
+  PutLivePageBack();
   AutoRestart();
 }
 
 // ---- auto mode
 
-void TForm1::Auto_Btn1Click() {
-  if (G_Timer.Enabled()) return;
+void Reader::AutoItemClicked() {
+  if (SceneChanging()) return;
   ShowWindowAgain();  // a click on the menu is a click: a hidden window comes back first
-  ChooseAutoMode(!AutoMode);
+  ChooseAutoMode(!autoMode_);
 }
 
-void TForm1::ChooseAutoMode(bool on) {
-  SetAutoMode(on);
-  // Kept as the player chose it; the mode's own stops (a match, the ending, looking
-  // back) leave the kept choice as it was.
-  Kept.Set(&keep::Prefs::autoAdvance, on);
-}
+void Reader::StartAuto(bool on) { SetAutoMode(on); }
 
-void TForm1::SetAutoMode(bool on) {
-  AutoMode = on;
-  Auto_Btn1.SetChecked(on);
+void Reader::ChooseAutoMode(bool on) { SetAutoMode(on); }
+
+void Reader::SetAutoMode(bool on) {
+  autoMode_ = on;
+  window_.ReaderAutoChanged(on);
   if (on) {
     AutoRestart();
   } else {
-    if (Auto_Timer.Enabled()) Auto_Timer.SetEnabled(false);
-    if (MarkShown == mkAuto) HideMark();
+    if (autoTimer_.Enabled()) autoTimer_.SetEnabled(false);
+    if (markShown_ == mkAuto) HideMark();
   }
 }
 
-void TForm1::AutoPageShown(int chars) {
-  AutoChars = chars;
-  AutoRestart();
-}
-
-void TForm1::AutoRestart() {
+void Reader::AutoRestart() {
   // A page turned by a click is drawn inside the click's release, while the press still
   // holds the page button: only the scene and the page decide here, the tick checks the
   // rest.
-  if (!AutoMode || ReaderAway() || State.Scene != scStory || G_Timer.Enabled() || AutoChars < 0) return;
-  Auto_Timer.SetEnabled(false);
-  Auto_Timer.SetInterval(kAutoBaseMs + kAutoPerCharMs * unsigned(AutoChars));
-  Auto_Timer.SetEnabled(true);
-  if (MarkShown == mkNone) ShowMark(mkAuto);
+  if (!autoMode_ || Away() || autoChars_ < 0) return;
+  const ReaderWindow::Moment m = window_.ReaderMoment();
+  if (m.showing != ReaderWindow::Showing::Story || m.sceneChanging) return;
+  autoTimer_.SetEnabled(false);
+  autoTimer_.SetInterval(kAutoBaseMs + kAutoPerCharMs * unsigned(autoChars_));
+  autoTimer_.SetEnabled(true);
+  if (markShown_ == mkNone) ShowMark(mkAuto);
 }
 
-void TForm1::Auto_TimerTimer() {
-  Auto_Timer.SetEnabled(false);
-  if (!AutoMode || ReaderAway() || !ReaderReady()) return;
-  ImageBaMouseDown(plat::MouseButton::Left, kPageX, kPageY);
-  ImageBaMouseUp(plat::MouseButton::Left, kPageX, kPageY);
+void Reader::AutoTick() {
+  autoTimer_.SetEnabled(false);
+  if (!autoMode_ || Away() || !Ready()) return;
+  window_.ReaderPressPage();
 }
 
-// ---- scene changes
+// ---- the skip
 
-void TForm1::ReaderSceneEnter() {
-  // A scene change (a tag, 戻る) takes the screen as it is; looking back and the hidden
-  // window end with it, and the next page is a new live page.
-  LookBack = 0;
-  WindowHidden = false;
-  LivePage = plat::Bitmap();
-  AutoChars = -1;
-  if (Auto_Timer.Enabled()) Auto_Timer.SetEnabled(false);
-  HideMark();
+void Reader::CtrlDown() {
+  if (ctrlHeld_) return;
+  ctrlHeld_ = true;
+  ctrlJoined_ = false;
+  ctrlTimer_.SetEnabled(true);
 }
 
-void TForm1::ReaderSceneReady() {
-  switch (State.Scene) {
-    case scMatchSetup:
-    case scMatch:
-    case scMatchLost:
-    case scEnding:
-      if (AutoMode) SetAutoMode(false);
-      break;
-    default:
-      break;
+void Reader::CtrlJoined() {
+  ctrlJoined_ = true;
+  if (ctrlTimer_.Enabled()) ctrlTimer_.SetEnabled(false);
+  StopSkip();
+}
+
+void Reader::CtrlUp() {
+  if (!ctrlHeld_) return;
+  ctrlHeld_ = false;
+  if (ctrlTimer_.Enabled()) ctrlTimer_.SetEnabled(false);
+  StopSkip();
+}
+
+void Reader::CtrlAlone() {
+  ctrlTimer_.SetEnabled(false);
+  if (!ctrlHeld_ || ctrlJoined_) return;
+  if (Away()) return;  // looking back or the window hidden: nothing turns
+  skipping_ = true;
+  SkipContinue();
+}
+
+void Reader::SkipContinue() {
+  // A scene change or a match under way: the next scene's ready phase carries on.
+  const ReaderWindow::Moment m = window_.ReaderMoment();
+  if (m.sceneChanging || m.matchRunning) return;
+  if (m.showing == ReaderWindow::Showing::Story) {
+    if (!pageWasRead_) return StopSkip();
+    ShowMark(mkSkip);
+  } else if (m.showing == ReaderWindow::Showing::Picture) {
+    if (!m.pictureScrolling || !pictureWasRead_) return StopSkip();
+  } else {
+    return;  // nothing to turn on this screen; the skip waits for the story
+  }
+  // The pause starts now, whatever was left of an earlier one.
+  skipTimer_.SetEnabled(false);
+  skipTimer_.SetEnabled(true);
+}
+
+void Reader::SkipTick() {
+  skipTimer_.SetEnabled(false);
+  const ReaderWindow::Moment m = window_.ReaderMoment();
+  if (!skipping_ || Away() || m.sceneChanging || m.matchRunning) return;
+  if (m.showing == ReaderWindow::Showing::Story && pageWasRead_) {
+    try {
+      window_.ReaderPressPage();
+    } catch (...) {
+      StopSkip();  // a page that fails to turn ends the skip; its box tells why
+      throw;
+    }
+  } else if (m.showing == ReaderWindow::Showing::Picture && m.pictureScrolling && pictureWasRead_) {
+    window_.ReaderPressPicture();
   }
 }
 
-void TForm1::ForgetPages() {
-  if (ReaderAway()) {
-    if (WindowHidden)
+void Reader::StopSkip() {
+  const bool wasSkipping = skipping_;
+  skipping_ = false;
+  if (skipTimer_.Enabled()) skipTimer_.SetEnabled(false);
+  if (markShown_ == mkSkip) {
+    HideMark();
+    // Auto mode goes on with the page on the screen: its tab says so again.
+    if (wasSkipping && autoMode_ && autoTimer_.Enabled()) ShowMark(mkAuto);
+  }
+}
+
+// ---- the story
+
+void Reader::PageLeaving() { HideTurningMark(); }
+
+void Reader::PageShown(uint16_t first, int lines, int chars) {
+  // The page is kept for looking back; the oldest goes when the log is full.
+  pageLog_.push_back(PageRecord{first, static_cast<uint8_t>(lines)});
+  if (pageLog_.size() > kPageLogSize) pageLog_.pop_front();
+  pageWasRead_ = window_.ReaderLineRead(first);
+  if (skipping_) SkipContinue();
+  autoChars_ = chars;
+  AutoRestart();
+}
+
+void Reader::PictureShown(uint16_t tagLine) { pictureWasRead_ = window_.ReaderLineRead(tagLine); }
+
+void Reader::SceneEnter() {
+  HideTurningMark();  // the wipe starts from the screen without it
+  pageWasRead_ = false;
+  // A scene change (a tag, 戻る) takes the screen as it is; looking back and the hidden
+  // window end with it, and the next page is a new live page.
+  lookBack_ = 0;
+  windowHidden_ = false;
+  livePage_ = plat::Bitmap();
+  autoChars_ = -1;
+  if (autoTimer_.Enabled()) autoTimer_.SetEnabled(false);
+  HideMark();
+}
+
+void Reader::SceneReady() {
+  const ReaderWindow::Moment m = window_.ReaderMoment();
+  const bool storyOver = m.showing == ReaderWindow::Showing::Match || m.showing == ReaderWindow::Showing::Ending;
+  if (storyOver && autoMode_) SetAutoMode(false);
+  // Another entry already follows (a tag met by the story's first page): wait for it.
+  if (!skipping_ || m.sceneChanging) return;
+  if (m.showing == ReaderWindow::Showing::Picture)
+    SkipContinue();
+  else if (storyOver)
+    StopSkip();
+  // On a story page, the page just shown has decided.
+}
+
+void Reader::NewStory() {
+  if (Away()) {
+    if (windowHidden_)
       ShowWindowAgain();
     else
       LeaveLookBack();
   }
-  PageLog.clear();
+  pageLog_.clear();
+}
+
+void Reader::Close() {
+  for (plat::Timer* t : {&ctrlTimer_, &skipTimer_, &autoTimer_})
+    if (t->Enabled()) t->SetEnabled(false);
 }
 
 // ---- the tab
 
-void TForm1::ShowMark(int kind, int number) {
+void Reader::ShowMark(Mark kind, int number) {
   HideMark();
   std::string label = kind == mkSkip ? "SKIP" : kind == mkAuto ? "AUTO" : kind == mkBack ? "BACK" : "";
   if (label.empty()) return;
   if (kind == mkBack) label += " " + std::to_string(number);
   const int w = kPad * 2 + kAdvance * int(label.size()) - (kAdvance - 5 * kDot);
   const int h = kTabBottom - kTabTop;
-  MarkRect = plat::Rect{kTabLeft, kTabTop, kTabLeft + w, kTabBottom};
-  MarkUnder = plat::Bitmap(w, h);
-  MarkUnder.CopyRect(plat::Rect{0, 0, w, h}, ImageBa, MarkRect);
+  plat::Bitmap& screen = window_.ReaderScreen();
+  markRect_ = plat::Rect{kTabLeft, kTabTop, kTabLeft + w, kTabBottom};
+  markUnder_ = plat::Bitmap(w, h);
+  markUnder_.CopyRect(plat::Rect{0, 0, w, h}, screen, markRect_);
   // Tinted like the message window: the scene under it darkened.
-  DrawTintedPanel(MarkRect.Left, MarkRect.Top, MarkRect, 0);
+  window_.ReaderTint(markRect_);
   const uint32_t colour = kind == mkBack ? kPeach : kCoral;
   for (size_t i = 0; i < label.size(); ++i) {
     const Glyph* g = FindGlyph(label[i]);
@@ -351,13 +481,17 @@ void TForm1::ShowMark(int kind, int number) {
     for (int row = 0; row < 7; ++row)
       for (int col = 0; col < 5; ++col)
         if (g->rows[row][col] == '#')
-          for (int d = 0; d < kDot * kDot; ++d) ImageBa.SetPixel(x0 + kDot * col + d % kDot, y0 + kDot * row + d / kDot, colour);
+          for (int d = 0; d < kDot * kDot; ++d) screen.SetPixel(x0 + kDot * col + d % kDot, y0 + kDot * row + d / kDot, colour);
   }
-  MarkShown = kind;
+  markShown_ = kind;
 }
 
-void TForm1::HideMark() {
-  if (MarkShown == mkNone) return;
-  ImageBa.CopyRect(MarkRect, MarkUnder, plat::Rect{0, 0, MarkRect.Width(), MarkRect.Height()});
-  MarkShown = mkNone;
+void Reader::HideMark() {
+  if (markShown_ == mkNone) return;
+  window_.ReaderScreen().CopyRect(markRect_, markUnder_, plat::Rect{0, 0, markRect_.Width(), markRect_.Height()});
+  markShown_ = mkNone;
+}
+
+void Reader::HideTurningMark() {
+  if (markShown_ == mkSkip || markShown_ == mkAuto) HideMark();
 }

@@ -15,7 +15,7 @@ void TForm1::G_TimerTimer() {
 }
 
 void TForm1::SceneEnter(int32_t scene) {
-  SkipSceneEnter();
+  Reading.SceneEnter();
   switch (scene) {
     case scBoot:
       ShowBootAndTitle();
@@ -92,7 +92,7 @@ void TForm1::SceneReady(int32_t scene) {
     default:
       break;
   }
-  SkipSceneReady();
+  Reading.SceneReady();
 }
 
 // G_Timer was stopped because the entry or the ready phase of a scene failed twice in a
@@ -135,7 +135,7 @@ void TForm1::UpdateMenus(int kind) {
 }
 
 void TForm1::NewGame(int kind) {
-  ForgetPages();  // looking back reaches only as far as this story's start
+  Reading.NewStory();  // looking back reaches only as far as this story's start
   Rv.MatchPhase = mpIdle;
   TurnFaults = 0;
   State.Chapter = 0;

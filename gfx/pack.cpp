@@ -92,7 +92,7 @@ void TForm1::LoadPicture(int32_t offset, int kind) {
 void TForm1::LoadScript() {
   ScriptLines->Clear();
   Kept.marks().Forget();  // line numbers of another script mean other pages
-  ForgetPages();     // and so do the pages kept for looking back
+  Reading.NewStory();      // and so do the pages kept for looking back
   if (!AssetPack) throw plat::PackError("the data pack is not open");
   const int64_t size = AssetPack->Size();
   if (size < ofsScript)

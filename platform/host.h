@@ -23,8 +23,9 @@ class Timer;
 
 enum class Cursor { Default, HandPoint };
 enum class MouseButton { Left, Right, Middle };
-// The keys the game listens to; the hosts report no other key.
-enum class Key { Enter, Space, Right, Control, Left, Up, Down, PageUp, PageDown, Escape, H, A };
+// The keys the game listens to. Other stands for any other key, and the hosts report it
+// only pressed while Ctrl is held: it makes that Ctrl part of a shortcut.
+enum class Key { Enter, Space, Right, Control, Left, Up, Down, PageUp, PageDown, Escape, H, A, Other };
 // The kinds of input event, each with its own repeat rule at the boundary.
 enum class InputEvent { Press = 0, Move = 1, Release = 2, Wheel = 3, KeyDown = 4, KeyUp = 5 };
 

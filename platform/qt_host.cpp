@@ -183,6 +183,14 @@ class ScreenWidget : public QWidget {
   void keyPressEvent(QKeyEvent* e) override {
     if (!host_->OnKey(true, e->key(), e->isAutoRepeat())) QWidget::keyPressEvent(e);
   }
+  bool event(QEvent* e) override {
+    // Every key press comes here first, also one that a shortcut then takes (Ctrl+-).
+    if (e->type() == QEvent::ShortcutOverride) {
+      const auto* k = static_cast<QKeyEvent*>(e);
+      host_->OnKeyWithCtrl(k->key(), k->isAutoRepeat());
+    }
+    return QWidget::event(e);
+  }
   void keyReleaseEvent(QKeyEvent* e) override {
     if (!host_->OnKey(false, e->key(), e->isAutoRepeat())) QWidget::keyReleaseEvent(e);
   }
@@ -637,6 +645,14 @@ bool QtHost::OnKey(bool down, int qtKey, bool autoRepeat) {
   if (handler) DeliverInput(down ? InputEvent::KeyDown : InputEvent::KeyUp, [&] { handler(k); });
   ShowChanges();
   return true;
+}
+
+void QtHost::OnKeyWithCtrl(int qtKey, bool autoRepeat) {
+  // A key pressed while Ctrl is held makes that Ctrl part of a shortcut: the game hears
+  // of it before the key itself, or the shortcut, acts.
+  if (!ctrlDown_ || qtKey == Qt::Key_Control || autoRepeat || modal_ || closed_) return;
+  if (events.keyDown) DeliverInput(InputEvent::KeyDown, [&] { events.keyDown(Key::Other); });
+  ShowChanges();
 }
 
 void QtHost::OnWheel(int angleY) {

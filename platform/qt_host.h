@@ -98,6 +98,7 @@ class QtHost : public QObject, public Host {
   void OnMouse(int kind, Qt::MouseButton b, int x, int y);
   // A key pressed or let go; false for a key the game does not know (left to Qt).
   bool OnKey(bool down, int qtKey, bool autoRepeat);
+  void OnKeyWithCtrl(int qtKey, bool autoRepeat);
   void OnWheel(int angleY);
   void OnFocusLost();
   // The window's size or screen changed: the picture is laid out again.

@@ -93,7 +93,7 @@ void TForm1::RunTag(int tag) {
       if (n != 1 && n != 2)
         throw std::runtime_error(plat::QuoteExcerpt(param).toStdString() + " is not a picture number (1 or 2)");
       State.PictureNo = n;
-      SkipPictureShown(static_cast<uint16_t>(State.ScriptCursor - 1));  // the tag's line
+      Reading.PictureShown(static_cast<uint16_t>(State.ScriptCursor - 1));  // the tag's line
       State.ScriptCursor = CursorAt(long(State.ScriptCursor) + 1);
       if (State.PictureSeen[n] == 0) State.PictureSeen[n] = 1;
       Kept.MarkPictureSeen(n);
@@ -123,7 +123,7 @@ void TForm1::RunTag(int tag) {
 void TForm1::ShowPage() {
   if (State.ScriptCursor == 0) State.ScriptCursor = FindLabel(State.Chapter);
   const long cursor = State.ScriptCursor;
-  HideSkipMark();
+  Reading.PageLeaving();
   const int tag = TagIndex(ScriptLines->Get(cursor));
   if (tag > 0) {
     RunTag(tag);
@@ -132,11 +132,7 @@ void TForm1::ShowPage() {
   int chars = 0;
   const int drawn = DrawPage(cursor, 0, &chars);
   State.ScriptCursor = CursorAt(cursor + drawn);
-  // The page is kept for looking back; the oldest goes when the log is full.
-  PageLog.push_back(TPageRecord{static_cast<uint16_t>(cursor), static_cast<uint8_t>(drawn)});
-  if (PageLog.size() > kPageLogSize) PageLog.pop_front();
-  SkipPageShown(static_cast<uint16_t>(cursor));
-  AutoPageShown(chars);
+  Reading.PageShown(static_cast<uint16_t>(cursor), drawn, chars);
 }
 
 int TForm1::DrawPage(long first, int lines, int* chars) {

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <mutex>
+#include <functional>
 #include <random>
 #include <signal.h>
 #include <fcntl.h>
@@ -713,7 +714,8 @@ struct GameRun {
   // Holds Ctrl and returns the cursor where the skip stopped.
   uint16_t SkipWithCtrl() {
     QTest::keyPress(View(), Qt::Key_Control);
-    EXPECT_TRUE(WaitFor([&] { return !F().Skipping && F().State.Scene == scStory && Ready(); }, 30000));
+    QTest::qWait(int(Reader::kCtrlAloneMs) + 100);  // held alone: the skip starts
+    EXPECT_TRUE(WaitFor([&] { return !F().Reading.Skipping() && F().State.Scene == scStory && Ready(); }, 30000));
     QTest::qWait(300);
     const uint16_t at = F().State.ScriptCursor;
     QTest::keyRelease(View(), Qt::Key_Control);
@@ -823,10 +825,70 @@ TEST(KeptInTheStory, ThePictureReadInOneRunIsSkippedInTheNext) {
   }  // quits: what is not saved yet is saved
   Run second(story_test::Recipe(script), places);
   second.host.KeyDown(plat::Key::Control);
-  for (int t = 0; t < 20000 && second.form.Skipping; t += 5) second.host.Advance(5);
-  EXPECT_FALSE(second.form.Skipping);
+  for (int t = 0; t < 20000 && second.form.Reading.Skipping(); t += 5) second.host.Advance(5);
+  EXPECT_FALSE(second.form.Reading.Skipping());
   EXPECT_EQ(second.form.State.Scene, scStory) << "the skip did not stop at the picture";
   EXPECT_EQ(second.form.State.ScriptCursor, kAfterE) << "it stops at page e, the first unread";
+}
+
+// オート stops by itself at a match set-up and when the reader looks back: the menu's
+// check goes off, and settings.txt on disk says so too, so the next run starts with it
+// off as the menu last showed it.
+TEST(KeptInTheWindow, AutoAsTheMenuShowsItIsWhatTheNextRunFinds) {
+  QTemporaryDir root;
+  const keep::Places places{root.path() + "/config", root.path() + "/data"};
+  auto onDisk = [&] {
+    QFile f(places.configDir + "/" + keep::Store::kSettingsFile);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    for (const QByteArray& line : f.readAll().split('\n'))
+      if (line.startsWith("auto-advance=")) return QString::fromLatin1(line.mid(13));
+    return QString();
+  };
+  struct Stop {
+    const char* name;
+    std::function<void(GameRun&)> act;
+  };
+  const Stop stops[] = {
+      {"looking back", [](GameRun& run) { QTest::keyClick(run.View(), Qt::Key_Up); }},
+      {"the match set-up",
+       [](GameRun& run) {
+         for (int i = 0; i < 10 && run.F().State.Scene != scMatchSetup; ++i) {
+           QTest::keyClick(run.View(), Qt::Key_Return);
+           ASSERT_TRUE(WaitFor([&] { return run.Ready(); }, 5000));
+         }
+         ASSERT_EQ(run.F().State.Scene, scMatchSetup);
+       }},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.name);
+    {
+      GameRun run(&places);
+      run.ToTitle();
+      run.BeginStory();
+      run.TurnPage();  // a page to look back at
+      QTest::keyClick(run.View(), Qt::Key_A);
+      EXPECT_TRUE(run.Action(run.F().Auto_Btn1)->isChecked());
+      // The store saves a change in the background, at once: wait for the file.
+      EXPECT_TRUE(WaitFor([&] { return onDisk() == "on"; }, 5000));
+      stop.act(run);
+      EXPECT_FALSE(run.Action(run.F().Auto_Btn1)->isChecked()) << "auto stopped by itself";
+      EXPECT_TRUE(WaitFor([&] { return onDisk() == "off"; }, 5000)) << "and the kept value with it";
+    }
+    GameRun next(&places);
+    next.ToTitle();
+    EXPECT_FALSE(next.Action(next.F().Auto_Btn1)->isChecked()) << "the next run starts with auto off";
+  }
+  // Chosen on and left on, it is on in the next run.
+  {
+    GameRun run(&places);
+    run.ToTitle();
+    run.BeginStory();
+    QTest::keyClick(run.View(), Qt::Key_A);
+  }
+  GameRun next(&places);
+  next.ToTitle();
+  EXPECT_TRUE(next.Action(next.F().Auto_Btn1)->isChecked());
+  EXPECT_EQ(onDisk(), "on");
 }
 
 // ---- the program

@@ -151,7 +151,7 @@ TEST_F(KeysTest, NothingIsSkippedOnAFirstReading) {
   H().Advance(2000);
   EXPECT_EQ(F().State.ScriptCursor, kPage2);
   EXPECT_TRUE(H().sounds.empty());
-  EXPECT_FALSE(F().Skipping);
+  EXPECT_FALSE(F().Reading.Skipping());
   EXPECT_TRUE(F().ImageBa.Image() == page) << "no mark, nothing drawn";
   // Turning on by hand with Ctrl still held reaches only unread pages: still no skip.
   g.NextPage();
@@ -165,7 +165,12 @@ TEST_F(KeysTest, ASecondReadingSkipsThroughWipesAndThePictureToTheMatch) {
   H().sounds.clear();
   g.ExpectPage({QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3")});
   H().KeyDown(Key::Control);
-  EXPECT_TRUE(F().Skipping);
+  // Ctrl held alone for a moment first: it might be part of a shortcut.
+  H().Advance(Reader::kCtrlAloneMs - 1);
+  EXPECT_FALSE(F().Reading.Skipping());
+  EXPECT_FALSE(MarkShown());
+  H().Advance(1);
+  EXPECT_TRUE(F().Reading.Skipping());
   EXPECT_TRUE(MarkShown());
   // The page stays for 80 ms, then turns as the page button turns it.
   H().Advance(79);
@@ -183,8 +188,8 @@ TEST_F(KeysTest, ASecondReadingSkipsThroughWipesAndThePictureToTheMatch) {
       20000));
   EXPECT_TRUE(sawPicture);
   EXPECT_EQ(Clicks(H()), 4);  // four pages turned; the picture was cut short silently
-  EXPECT_FALSE(F().Skipping);
-  EXPECT_FALSE(F().Skip_Timer.Enabled());
+  EXPECT_FALSE(F().Reading.Skipping());
+  EXPECT_FALSE(F().Reading.SkipTimer().Enabled());
   EXPECT_TRUE(H().messages.empty());
 }
 
@@ -193,7 +198,8 @@ TEST_F(KeysTest, AnUnreadPageStopsTheSkipAndTakesTheMarkAway) {
   g.NextPage();  // pages 1 and 2 are read; page 3 is not
   Begin();
   H().KeyDown(Key::Control);
-  ASSERT_TRUE(RunUntil([&] { return !F().Skipping; }, 10000));
+  H().Advance(Reader::kCtrlAloneMs);
+  ASSERT_TRUE(RunUntil([&] { return !F().Reading.Skipping(); }, 10000));
   EXPECT_EQ(F().State.Scene, scStory);
   EXPECT_EQ(F().State.ScriptCursor, kPage3 + 1);
   g.ExpectPage({QStringLiteral("c1")});  // the whole window as a first reading draws it
@@ -202,7 +208,7 @@ TEST_F(KeysTest, AnUnreadPageStopsTheSkipAndTakesTheMarkAway) {
   // A fresh hold does not skip an unread page either.
   H().KeyUp(Key::Control);
   H().KeyDown(Key::Control);
-  H().Advance(500);
+  H().Advance(Reader::kCtrlAloneMs + 500);
   EXPECT_EQ(F().State.ScriptCursor, kPage3 + 1);
 }
 
@@ -210,13 +216,57 @@ TEST_F(KeysTest, LettingGoStopsOnTheNextPage) {
   ReadToTheMatch();
   Begin();
   H().KeyDown(Key::Control);
-  H().Advance(80);
+  H().Advance(Reader::kCtrlAloneMs + 80);
   ASSERT_EQ(F().State.ScriptCursor, kPage2 + 1);
   H().KeyUp(Key::Control);
-  EXPECT_FALSE(F().Skipping);
+  EXPECT_FALSE(F().Reading.Skipping());
   g.ExpectPage({QStringLiteral("b1")});  // the mark is gone, the page as it was drawn
   H().Advance(2000);
   EXPECT_EQ(F().State.ScriptCursor, kPage2 + 1);
+}
+
+// Ctrl pressed for a shortcut (Ctrl+- and Ctrl+= change the window's size; the host
+// reports their second key as Key::Other) on a second reading, where every page could be
+// skipped: no page turns but the one a page key turns itself.
+TEST_F(KeysTest, ACtrlThatIsPartOfAShortcutNeverTurnsAPage) {
+  ReadToTheMatch();
+  struct Case {
+    const char* name;
+    std::function<void(plat::SimHost&)> hold;
+    uint16_t cursor;  // where the story stands after it
+  };
+  const Case cases[] = {
+      {"Ctrl held 0.4 s, then - (a smaller window)",
+       [](plat::SimHost& h) { h.KeyDown(Key::Control), h.Advance(400), h.Tap(Key::Other), h.Advance(3000); }, kPage2},
+      {"Ctrl and - at once", [](plat::SimHost& h) { h.KeyDown(Key::Control), h.Tap(Key::Other), h.Advance(3000); },
+       kPage2},
+      {"Ctrl let go just before it would skip",
+       [](plat::SimHost& h) { h.KeyDown(Key::Control), h.Advance(Reader::kCtrlAloneMs - 1), h.KeyUp(Key::Control); },
+       kPage2},
+      {"Ctrl+Enter: the page key turns its one page",
+       [](plat::SimHost& h) { h.KeyDown(Key::Control), h.Advance(100), h.Tap(Key::Enter), h.Advance(3000); },
+       kPage2 + 1},
+      {"held alone, the skip turns a page; then - ends the skip there",
+       [](plat::SimHost& h) {
+         h.KeyDown(Key::Control), h.Advance(Reader::kCtrlAloneMs + 80), h.Tap(Key::Other), h.Advance(3000);
+       },
+       kPage2 + 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin();
+    ASSERT_EQ(F().State.ScriptCursor, kPage2);
+    H().sounds.clear();
+    c.hold(H());
+    EXPECT_EQ(F().State.ScriptCursor, c.cursor);
+    EXPECT_EQ(Clicks(H()), c.cursor - kPage2) << "pages turned";
+    EXPECT_FALSE(MarkShown()) << "no SKIP tab";
+    H().KeyUp(Key::Control);
+    // A fresh hold of Ctrl alone skips as ever.
+    H().KeyDown(Key::Control);
+    ASSERT_TRUE(RunUntil([&] { return F().State.Scene == scMatchSetup && !F().G_Timer.Enabled(); }, 20000));
+    H().KeyUp(Key::Control);
+  }
 }
 
 TEST_F(KeysTest, ReadingTheScriptAnewForgetsWhatWasRead) {
@@ -224,9 +274,9 @@ TEST_F(KeysTest, ReadingTheScriptAnewForgetsWhatWasRead) {
   F().TEXT1Click();
   Begin();
   H().KeyDown(Key::Control);
-  H().Advance(500);
+  H().Advance(Reader::kCtrlAloneMs + 500);
   EXPECT_EQ(F().State.ScriptCursor, kPage2);
-  EXPECT_FALSE(F().Skipping);
+  EXPECT_FALSE(F().Reading.Skipping());
 }
 
 // A page turn that fails (here "<CG>" with "abc" for its picture number) shows its box and
@@ -303,7 +353,7 @@ TEST(PageKeysAfterAFailedTurn, ASkipStopsAtTheFailureAndTheKeysStillTurn) {
   ASSERT_EQ(g.F().State.ScriptCursor, FailedTurn::kAbc);
   g.H().Advance(1000);
   EXPECT_EQ(g.H().messages.size(), 2u) << "the skip does not try again";
-  EXPECT_FALSE(g.F().Skipping);
+  EXPECT_FALSE(g.F().Reading.Skipping());
   EXPECT_NE(g.Screen(31, 389), 0xF0866Bu) << "the skip mark is gone";
   EXPECT_EQ(g.Screen(570, 445), FailedTurn::kNormal) << "the page button in its normal look";
   g.H().Tap(Key::Space);
@@ -360,7 +410,7 @@ class SkipAfterALoss : public ::testing::TestWithParam<int> {
     for (int i = 0; i < 60000 && !(form.State.Scene == scMatchSetup && !form.G_Timer.Enabled()); ++i)
       host.Advance(10);
     EXPECT_EQ(form.State.Scene, scMatchSetup);
-    EXPECT_FALSE(form.Skipping);
+    EXPECT_FALSE(form.Reading.Skipping());
     EXPECT_TRUE(host.messages.empty());
     host.KeyUp(Key::Control);
   }

@@ -122,7 +122,10 @@ TEST_F(QtKeysTest, LookingBackHidingTheWindowAndAutoInTheRealWindow) {
   // H shows the scene alone; a middle click brings the page back.
   QTest::keyClick(View(), Qt::Key_H);
   QTest::qWait(50);
-  EXPECT_TRUE(Shown() == std::as_const(*F().BackBuffer).Image().convertToFormat(Shown().format()));
+  // The scene is the fixture's backdrop, one flat colour over the whole screen.
+  QImage backdrop(640, 480, Shown().format());
+  backdrop.fill(QColor::fromRgb(fixture::ItemColour(fixture::ItemIndex(ofsBackdrop))));
+  EXPECT_TRUE(Shown() == backdrop) << "the scene alone";
   QTest::mouseClick(View(), Qt::MiddleButton, {}, QPoint(300, 200));
   QTest::qWait(50);
   EXPECT_TRUE(Shown() == second);
@@ -132,7 +135,7 @@ TEST_F(QtKeysTest, LookingBackHidingTheWindowAndAutoInTheRealWindow) {
   EXPECT_TRUE(F().Auto_Btn1.Checked());
   ASSERT_TRUE(WaitFor([&] { return F().State.ScriptCursor >= cursor + 4 && Ready(); }, 10000));
   QTest::keyClick(View(), Qt::Key_A);
-  EXPECT_FALSE(F().AutoMode);
+  EXPECT_FALSE(F().Reading.AutoMode());
 }
 
 TEST_F(QtKeysTest, CtrlHeldOnASecondReadingTurnsTheReadPagesUpToTheFirstUnread) {
@@ -154,7 +157,35 @@ TEST_F(QtKeysTest, CtrlHeldOnASecondReadingTurnsTheReadPagesUpToTheFirstUnread) 
   ASSERT_TRUE(WaitFor([&] { return F().State.ScriptCursor == third && Ready(); }, 10000));
   QTest::qWait(300);
   EXPECT_EQ(F().State.ScriptCursor, third);
-  EXPECT_FALSE(F().Skipping);
+  EXPECT_FALSE(F().Reading.Skipping());
+  QTest::keyRelease(View(), Qt::Key_Control);
+}
+
+// Ctrl held as a person holds it for a shortcut, then Ctrl+- or Ctrl+= (the window's
+// size): not one read page turns. A hold of Ctrl alone still skips.
+TEST_F(QtKeysTest, CtrlForTheWindowsSizeTurnsNoPage) {
+  ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host_->Window()));
+  BeginStory();
+  for (int i = 0; i < 3; ++i) {  // pages 1 to 4 read
+    QTest::keyClick(View(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return Ready(); }, 5000));
+  }
+  for (auto [key, text] : {std::pair{Qt::Key_Minus, "-"}, {Qt::Key_Equal, "="}}) {
+    SCOPED_TRACE(text);
+    BeginStory();
+    const uint16_t first = F().State.ScriptCursor;
+    QTest::keyPress(View(), Qt::Key_Control);
+    QTest::qWait(400);
+    QTest::simulateEvent(View(), true, key, Qt::ControlModifier, QString::fromLatin1(text), false);
+    QTest::simulateEvent(View(), false, key, Qt::ControlModifier, QString::fromLatin1(text), false);
+    QTest::qWait(2000);  // Ctrl still held
+    EXPECT_EQ(F().State.ScriptCursor, first) << "no page turned";
+    QTest::keyRelease(View(), Qt::Key_Control);
+  }
+  QTest::keyPress(View(), Qt::Key_Control);
+  const uint16_t first = F().State.ScriptCursor;
+  EXPECT_TRUE(WaitFor([&] { return F().State.ScriptCursor > first + 2 && Ready(); }, 10000)) << "Ctrl alone skips";
   QTest::keyRelease(View(), Qt::Key_Control);
 }
 

@@ -158,7 +158,7 @@ TEST_F(ReaderTest, LookingBackOverAChapterAndAnEndPageThenForwardToTheLivePage) 
     }
   }
   EXPECT_TRUE(H().sounds.empty()) << "looking back turns nothing and clicks nothing";
-  EXPECT_FALSE(F().AutoMode);
+  EXPECT_FALSE(F().Reading.AutoMode());
   // Back on the live page, the page keys turn pages again.
   H().Tap(Key::Down);
   EXPECT_EQ(F().State.ScriptCursor, cursor + 1);
@@ -173,13 +173,13 @@ TEST_F(ReaderTest, ANewStoryForgetsThePages) {
   const QImage live = Screen();
   H().Tap(Key::Up);
   EXPECT_EQ(Differ(live), 0) << "the first page of a new story has nothing before it";
-  EXPECT_EQ(F().LookBack, 0);
+  EXPECT_EQ(F().Reading.LookBack(), 0);
 }
 
 // A long chapter of three-line pages: the last kPageLogSize pages can be looked back at,
 // the oldest of them exactly as it was drawn, and no page before it.
 TEST(ReaderLog, TheLastThousandPagesAreKept) {
-  const int pages = int(TForm1::kPageLogSize) + 10;
+  const int pages = int(Reader::kPageLogSize) + 10;
   Lines script = {"*rinoha_0", "<B>", "0"};
   for (int p = 0; p < pages; ++p)
     for (int l = 1; l <= 3; ++l) script.push_back(std::to_string(p) + "-" + std::to_string(l));
@@ -188,9 +188,9 @@ TEST(ReaderLog, TheLastThousandPagesAreKept) {
   g.Begin();
   for (int p = 1; p < pages; ++p) g.NextPage();
   g.ExpectPage({QString::number(pages - 1) + "-1", QString::number(pages - 1) + "-2", QString::number(pages - 1) + "-3"});
-  for (size_t i = 0; i < TForm1::kPageLogSize + 5; ++i) g.H().Tap(Key::PageUp);
-  EXPECT_EQ(size_t(g.F().LookBack), TForm1::kPageLogSize - 1);
-  const int oldest = pages - int(TForm1::kPageLogSize);
+  for (size_t i = 0; i < Reader::kPageLogSize + 5; ++i) g.H().Tap(Key::PageUp);
+  EXPECT_EQ(size_t(g.F().Reading.LookBack()), Reader::kPageLogSize - 1);
+  const int oldest = pages - int(Reader::kPageLogSize);
   g.ExpectPage({QString::number(oldest) + "-1", QString::number(oldest) + "-2", QString::number(oldest) + "-3"});
   g.H().Tap(Key::Escape);
   g.ExpectPage({QString::number(pages - 1) + "-1", QString::number(pages - 1) + "-2", QString::number(pages - 1) + "-3"});
@@ -232,13 +232,13 @@ TEST_F(ReaderTest, AutoTurnsEachPageAfterAPauseByItsLengthAndStopsAtTheMatch) {
   H().Advance(1);
   g.Settle();
   EXPECT_EQ(F().State.Scene, scMatchSetup);
-  EXPECT_FALSE(F().AutoMode);
+  EXPECT_FALSE(F().Reading.AutoMode());
   EXPECT_FALSE(F().Auto_Btn1.Checked());
-  EXPECT_FALSE(F().Auto_Timer.Enabled());
+  EXPECT_FALSE(F().Reading.AutoTimer().Enabled());
 
   // Chapter 1 by the menu item: through a wipe and the whole picture to the ending.
   EXPECT_TRUE(H().ClickMenu(F().Auto_Btn1));
-  EXPECT_TRUE(F().AutoMode);
+  EXPECT_TRUE(F().Reading.AutoMode());
   g.Begin(0, 1);
   bool sawPicture = false;
   ASSERT_TRUE(RunUntil(
@@ -248,7 +248,7 @@ TEST_F(ReaderTest, AutoTurnsEachPageAfterAPauseByItsLengthAndStopsAtTheMatch) {
       },
       30000));
   EXPECT_TRUE(sawPicture);
-  EXPECT_FALSE(F().AutoMode) << "auto mode ends at the ending";
+  EXPECT_FALSE(F().Reading.AutoMode()) << "auto mode ends at the ending";
   EXPECT_FALSE(F().Auto_Btn1.Checked());
   H().Advance(20000);
   EXPECT_EQ(F().State.Scene, scEnding) << "the ending waits for the player";
@@ -263,7 +263,7 @@ TEST_F(ReaderTest, LookingBackStopsAutoAndTheLivePageComesBackWithoutItsTab) {
   H().Tap(Key::A);
   H().Advance(500);
   H().Wheel(-1);
-  EXPECT_FALSE(F().AutoMode);
+  EXPECT_FALSE(F().Reading.AutoMode());
   EXPECT_FALSE(F().Auto_Btn1.Checked());
   EXPECT_EQ(Differ(first, true), 0);
   H().Advance(10000);
@@ -284,7 +284,9 @@ TEST_F(ReaderTest, HidingShowsTheSceneAndAnyInputBringsThePageBackExactly) {
   g.Begin();
   g.NextPage();  // the "end" page: text beyond the message window's place, on boxes
   const QImage page = Screen();
-  const QImage scene = std::as_const(*F().BackBuffer).Image().copy();
+  // The scene behind the page: the fixture's backdrop, one flat colour.
+  QImage scene(640, 480, page.format());
+  scene.fill(QColor::fromRgb(story_test::Colour(ofsBackdrop)));
   struct Gesture {
     const char* name;
     std::function<void()> input;
@@ -345,15 +347,16 @@ TEST_F(ReaderTest, TheRightButtonHidesAndNeverSkips) {
   H().Press(300, 200, MouseButton::Right);  // held
   H().Advance(2000);
   EXPECT_EQ(F().State.ScriptCursor, 6) << "a read page, the right button held: nothing turns";
-  EXPECT_FALSE(F().Skipping);
-  EXPECT_TRUE(F().WindowHidden);
+  EXPECT_FALSE(F().Reading.Skipping());
+  EXPECT_TRUE(F().Reading.WindowHidden());
   H().Release(300, 200, MouseButton::Right);
-  EXPECT_TRUE(F().WindowHidden) << "the let-go is part of the same gesture";
+  EXPECT_TRUE(F().Reading.WindowHidden()) << "the let-go is part of the same gesture";
   H().Tap(Key::Space);
   EXPECT_EQ(Differ(page), 0);
   EXPECT_TRUE(H().sounds.empty());
   // Ctrl still skips, and the tab says so.
   H().KeyDown(Key::Control);
+  H().Advance(Reader::kCtrlAloneMs);
   EXPECT_EQ(TabSays(), "SKIP");
   EXPECT_GT(TabLetters(kCoral), 100);
   H().Advance(80);
@@ -384,9 +387,9 @@ TEST_F(ReaderTest, TheReadersKeysDoNothingDuringAWipeAPictureOrAMatch) {
     EXPECT_EQ(F().State.Scene, scene);
     EXPECT_EQ(F().State.ScriptCursor, cursor);
     EXPECT_TRUE(H().sounds.empty());
-    EXPECT_FALSE(F().AutoMode);
-    EXPECT_EQ(F().LookBack, 0);
-    EXPECT_FALSE(F().WindowHidden);
+    EXPECT_FALSE(F().Reading.AutoMode());
+    EXPECT_EQ(F().Reading.LookBack(), 0);
+    EXPECT_FALSE(F().Reading.WindowHidden());
     if (sameScreen) {
       EXPECT_EQ(Differ(before), 0);
     }

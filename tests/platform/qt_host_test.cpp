@@ -113,6 +113,7 @@ struct InputLog {
         case plat::Key::Escape: return "Escape";
         case plat::Key::H: return "H";
         case plat::Key::A: return "A";
+        case plat::Key::Other: return "Other";
       }
       return "?";
     };
@@ -152,7 +153,14 @@ TEST(QtHost, TheGamesKeysAndTheWheelReachTheGameAndNoOtherKey) {
   QTest::keyPress(view, Qt::Key_Control);
   QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, QString(), true);
   QApplication::sendEvent(view, &repeat);  // a held key's repeat is no new press
+  // Any other key with Ctrl held is told, also one a shortcut takes (Ctrl+- makes the
+  // window smaller); a known key is told as itself as well.
+  for (auto [key, text] : {std::pair{Qt::Key_B, "b"}, {Qt::Key_Minus, "-"}, {Qt::Key_Return, "\r"}}) {
+    QTest::simulateEvent(view, true, key, Qt::ControlModifier, QString::fromLatin1(text), false);
+    QTest::simulateEvent(view, false, key, Qt::ControlModifier, QString::fromLatin1(text), false);
+  }
   QTest::keyRelease(view, Qt::Key_Control);
+  QTest::keyClick(view, Qt::Key_Minus);  // without Ctrl: nothing
   SendWheel(view, -60);  // half a notch towards the player: nothing yet
   SendWheel(view, -60);
   SendWheel(view, -240);
@@ -162,7 +170,8 @@ TEST(QtHost, TheGamesKeysAndTheWheelReachTheGameAndNoOtherKey) {
                                       "down Right", "up Right", "down Left", "up Left", "down Up", "up Up",
                                       "down Down", "up Down", "down PageUp", "up PageUp", "down PageDown",
                                       "up PageDown", "down Escape", "up Escape", "down H", "up H", "down A", "up A",
-                                      "down Ctrl", "up Ctrl", "wheel 1", "wheel 2", "wheel -1"}));
+                                      "down Ctrl", "down Other", "down Other", "down Other", "down Enter",
+                                      "up Enter", "up Ctrl", "wheel 1", "wheel 2", "wheel -1"}));
 }
 
 TEST(QtHost, CtrlAndTheRightButtonAreLetGoWhenAMessageBoxTakesTheFocus) {

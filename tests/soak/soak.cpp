@@ -367,12 +367,12 @@ class Story {
   void Close() {
     host_.CloseBox();
     if (!host_.Closed()) Fail(n_, totals_.events, "the close box did not close the window");
-    for (plat::Timer* t : {&form_.G_Timer, &form_.CG_Timer, &form_.Play_Timer, &form_.Koma_Timer, &form_.Skip_Timer,
-                           &form_.Auto_Timer})
+    std::vector<const plat::Timer*> timers = form_.Reading.Timers();
+    timers.insert(timers.end(), {&form_.G_Timer, &form_.CG_Timer, &form_.Play_Timer, &form_.Koma_Timer});
+    for (const plat::Timer* t : timers)
       if (t->Enabled()) Fail(n_, totals_.events, "a timer runs after close");
-    auto due = [this] {
-      for (plat::Timer* t : {&form_.G_Timer, &form_.CG_Timer, &form_.Play_Timer, &form_.Koma_Timer,
-                             &form_.Skip_Timer, &form_.Auto_Timer})
+    auto due = [this, timers] {
+      for (const plat::Timer* t : timers)
         if (host_.IsDue(*t)) return true;
       return false;
     };

@@ -164,8 +164,14 @@ bool ParseMarks(const QStringList& body, MarksFile& out) {
     const QList<QStringView> words = QStringView(line).split(QLatin1Char(' '));
     if (!ValidHash(words.first())) return false;
     const QString hash = words.first().toString();
-    if (!out.byScenario.count(hash)) out.order.push_back(hash);
-    LineSet& marks = out.byScenario[hash];
+    // The game never writes more than kMaxScenarios lines; more are checked but not
+    // taken, so a file cannot make the game hold more than that many sets of lines.
+    LineSet spare;
+    LineSet* marks = &spare;
+    if (out.byScenario.count(hash) || int(out.order.size()) < kMaxScenarios) {
+      if (!out.byScenario.count(hash)) out.order.push_back(hash);
+      marks = &out.byScenario[hash];
+    }
     for (qsizetype i = 1; i < words.size(); ++i) {
       const QStringView word = words[i];
       if (word.isEmpty() || word.size() > 5) return false;
@@ -175,7 +181,7 @@ bool ParseMarks(const QStringList& body, MarksFile& out) {
         value = value * 10 + (c.unicode() - '0');
       }
       if (value > 65535) return false;
-      marks.Set(static_cast<uint16_t>(value));
+      marks->Set(static_cast<uint16_t>(value));
     }
   }
   return true;
@@ -516,6 +522,8 @@ ReadMarks::ReadMarks() : lines_(std::make_shared<Lines>()) {}
 void ReadMarks::UseScenario(const char* text, size_t size) {
   scenario_ = QString::fromLatin1(
       QCryptographicHash::hash(QByteArrayView(text, static_cast<qsizetype>(size)), QCryptographicHash::Sha256).toHex());
+  // A fresh run knows only what it reads after the script was (re)read.
+  if (!store_ || !store_->Keeping()) byScenario_.clear();
   std::shared_ptr<Lines>& lines = byScenario_[scenario_];
   if (!lines) lines = std::make_shared<Lines>();
   lines_ = lines;

@@ -78,7 +78,8 @@ class ReadMarks {
  public:
   ReadMarks();
   // The script now read, by its text: the lines read of it in earlier runs count as read.
-  // Marks kept for another text are not used (but stay kept).
+  // Marks kept for another text are not used (but stay kept). In a run that keeps
+  // nothing, the lines read before the script is read anew are forgotten.
   void UseScenario(const char* text, size_t size);
   // No script in use (while one is being loaded): no line counts as read.
   void Forget();

@@ -2,6 +2,7 @@
 #include "app/keep_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QVector>
 #include <fcntl.h>
@@ -126,7 +127,11 @@ ReadResult Read(const QString& path, const QString& header) {
 }
 
 QString WriteWhole(const QString& path, const QByteArray& bytes) {
-  const QByteArray name = Name(path);
+  // A file kept as a link to elsewhere (a player's managed dotfiles) is written where the
+  // link points, and the link stays.
+  const QFileInfo info(path);
+  const QString target = info.isSymLink() && !info.canonicalFilePath().isEmpty() ? info.canonicalFilePath() : path;
+  const QByteArray name = Name(target);
   const QByteArray temp = name + ".new";
   // The file's own permissions carry over; a new file gets the usual ones (umask).
   struct stat old {};

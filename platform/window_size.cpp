@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -33,6 +34,15 @@ int LargestZoomFitting(QSize available, qreal dpr, int barHeight, QMargins frame
 WindowSize::WindowSize(QMainWindow* window, ScreenView* view, std::function<bool()> playerMayChange)
     : QObject(window), window_(window), view_(view), playerMayChange_(std::move(playerMayChange)) {
   CreateActions();
+  window_->installEventFilter(this);
+}
+
+bool WindowSize::eventFilter(QObject* watched, QEvent* e) {
+  // Ctrl+= is offered as soon as a larger zoom fits: once the window is on the screen
+  // its real frame (none without a window manager) replaces the guess, and the window
+  // manager's framing moves the window.
+  if (watched == window_ && (e->type() == QEvent::Show || e->type() == QEvent::Move)) SyncActions();
+  return QObject::eventFilter(watched, e);
 }
 
 QScreen* WindowSize::Screen() const {

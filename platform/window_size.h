@@ -53,6 +53,10 @@ class WindowSize : public QObject {
   // largest zoom whose window with its frame fits the screen's available area.
   void Show();
 
+ protected:
+  // The window shown, moved or framed: whether a larger zoom fits may have changed.
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
   QScreen* Screen() const;
   // The window manager's frame around the window: as it is once the window was framed

@@ -7,6 +7,7 @@
 //   Zoom.*        at scale 1 on 2560×1600
 //   FullScreen.*  at scale 1 on 1920×1080
 //   FirstRun.*    at scale 1 on 1920×1080 and on 3840×2160
+//   SmallScreen.* at scale 1 on 1280×1024
 //   Fractional.*  at QT_SCALE_FACTOR=1.5 and 1.25 on 2560×1600
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -285,6 +286,33 @@ void ExpectFirstRunZoom(int panel) {
 TEST(FirstRun, OpensAtTheLargestZoomThatFitsTheScreen) { ExpectFirstRunZoom(0); }
 
 TEST(FirstRun, OpensAtTheLargestZoomThatFitsBesideAPanel) { ExpectFirstRunZoom(64); }
+
+// On a 1280×1024 screen a first run opens at ×1: ×2 with a window manager's frame would be
+// 1288 wide. No window manager frames the window here, so once it is shown ×2 fits after
+// all: Ctrl+= takes the window there, and the 画面の大きさ list, made again as it opens,
+// offers it.
+TEST(SmallScreen, CtrlPlusAndTheZoomListFollowTheFrameOnceKnown) {
+  RealGame g;
+  EXPECT_EQ(g.host->Zoom(), 1);
+  EXPECT_EQ(XGeometry(g.host->Window()->winId()).width(), 640);
+  // Ctrl+= before the menu was ever opened, and back.
+  g.Key(Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(g.host->Zoom(), 2);
+  QTRY_COMPARE_WITH_TIMEOUT(XGeometry(g.host->Window()->winId()).width(), 1280, 3000);
+  g.Key(Qt::Key_Minus, Qt::ControlModifier);
+  QTRY_COMPARE_WITH_TIMEOUT(XGeometry(g.host->Window()->winId()).width(), 640, 3000);
+  QMenu* sizes = nullptr;
+  for (QAction* a : g.host->ActionOf(&g.form->N1)->menu()->actions())
+    if (a->menu() && a->text() == QStringLiteral("画面の大きさ")) sizes = a->menu();
+  ASSERT_TRUE(sizes);
+  sizes->popup(QPoint(100, 100));
+  QTest::qWait(200);
+  QStringList zooms;
+  for (QAction* a : sizes->actions())
+    if (a->isCheckable()) zooms << a->text() + (a->isChecked() ? "*" : "");
+  sizes->close();
+  EXPECT_EQ(zooms, (QStringList{"×1  (640×480)*", "×2  (1280×960)"}));
+}
 
 // At a fractional desktop scale every game pixel is a square of whole screen pixels: a
 // picture whose every pixel has a colour of its own is shown, and the screen pixels of

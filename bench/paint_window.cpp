@@ -11,7 +11,7 @@
 // Runs the game's own data: pass the game folder (the one holding data/), or run it
 // from build/bench, whose parent is that folder. --zoom K shows the game's window at
 // zoom K (each game pixel K×K screen pixels; its events go to the middle of the game
-// pixel's square), the bare widget staying at 640×480.
+// pixel's square), and the bare widget does the same work at the same size.
 //   xvfb-run -a -s "-screen 0 2600x1600x24" ./bench/bench_paint_window [--zoom K] [DIR] [SAMPLES]
 // (from build/: DIR defaults to build/, which holds data/; a folder without the pack
 // opens the game's message box and the run waits on it)
@@ -94,21 +94,27 @@ class TimedApp : public QApplication {
   Watch watch;
 };
 
-// The bare widget: a 640×480 picture in the window's own format; a move onto the
-// button's rectangle copies the lit look there, a move off it copies the plain look
-// back (only when that changes), a press in the cell copies the piece: each followed by
-// update() of that rectangle. It paints the rectangle asked for, converting nothing.
+// The bare widget, at the game window's zoom k: a 640k×480k picture in the window's own
+// format; a move onto the button's rectangle copies the lit look there, a move off it
+// copies the plain look back (only when that changes), a press in the cell copies the
+// piece: each followed by update() of that rectangle, k times the game's. It paints the
+// rectangle asked for, converting nothing.
 class BareWidget : public QWidget {
  public:
-  BareWidget() {
-    setFixedSize(640, 480);
+  explicit BareWidget(int k)
+      : k_(k),
+        shown_(640 * k, 480 * k, QImage::Format_RGB32),
+        lit_(98 * k, 25 * k, QImage::Format_RGB32),
+        piece_(50 * k, 50 * k, QImage::Format_RGB32) {
+    setFixedSize(640 * k, 480 * k);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     shown_.fill(QColor(30, 60, 90));
     lit_.fill(QColor(250, 200, 40));
-    plain_ = shown_.copy(kButton);
+    plain_ = shown_.copy(Scaled(kButton));
     piece_.fill(Qt::white);
   }
+  // In game pixels, as the game's window has them.
   static constexpr QRect kButton{273, 225, 98, 25};
   static constexpr QRect kCell{116, 189, 50, 50};
 
@@ -119,28 +125,30 @@ class BareWidget : public QWidget {
     p.drawImage(e->rect(), shown_, e->rect());
   }
   void mouseMoveEvent(QMouseEvent* e) override {
-    const bool on = kButton.contains(e->position().toPoint());
+    const bool on = Scaled(kButton).contains(e->position().toPoint());
     if (on == lit) return;
     lit = on;
-    Copy(on ? lit_ : plain_, kButton.topLeft());
-    update(kButton);
+    Copy(on ? lit_ : plain_, Scaled(kButton).topLeft());
+    update(Scaled(kButton));
   }
   void mousePressEvent(QMouseEvent* e) override {
-    if (!kCell.contains(e->position().toPoint())) return;
-    Copy(piece_, kCell.topLeft());
-    update(kCell);
+    if (!Scaled(kCell).contains(e->position().toPoint())) return;
+    Copy(piece_, Scaled(kCell).topLeft());
+    update(Scaled(kCell));
   }
 
  private:
+  QRect Scaled(const QRect& r) const { return QRect(r.topLeft() * k_, r.size() * k_); }
   void Copy(const QImage& from, QPoint at) {
     for (int y = 0; y < from.height(); ++y)
       std::memcpy(shown_.scanLine(at.y() + y) + 4 * at.x(), from.constScanLine(y), size_t(from.width()) * 4);
   }
+  int k_;
   bool lit = false;
-  QImage shown_{640, 480, QImage::Format_RGB32};
-  QImage lit_{98, 25, QImage::Format_RGB32};
+  QImage shown_;
+  QImage lit_;
   QImage plain_;
-  QImage piece_{50, 50, QImage::Format_RGB32};
+  QImage piece_;
 };
 
 void Report(const char* what, const std::vector<double>& game, const std::vector<double>& bare) {
@@ -190,13 +198,13 @@ int main(int argc, char** argv) {
   form.Create();
   host.SetZoom(zoom);
   host.Show();
-  host.Window()->move(660, 0);
+  host.Window()->move(640 * zoom + 20, 0);
   if (host.Zoom() != zoom) {
     std::fprintf(stderr, "zoom %d does not fit on this screen\n", zoom);
     return 2;
   }
   std::printf("zoom %d, %d screen pixels per game pixel\n", host.Zoom(), host.PixelsPerGamePixel());
-  BareWidget bare;
+  BareWidget bare(zoom);
   bare.move(0, 0);
   bare.show();
   QWidget* view = host.ScreenView();
@@ -222,7 +230,7 @@ int main(int argc, char** argv) {
     };
     QPoint origin[2];
     auto pointer = [&](int who, int x, int y) {
-      const int k = who == 0 ? zoom : 1;  // the game's window shows each game pixel k×k
+      const int k = zoom;  // both windows show each game pixel k×k
       XTestFakeMotionEvent(dpy, -1, origin[who].x() + x * k + k / 2, origin[who].y() + y * k + k / 2, CurrentTime);
       XFlush(dpy);
     };

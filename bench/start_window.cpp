@@ -1,14 +1,15 @@
 // Start-up as a player sees it: from starting the program to its window being mapped
 // on the X server, timed from outside, paired run by run with a bare Qt window (a
 // QApplication and one plain 640×480 QWidget, shown; this same program with --bare)
-// and with a bare Qt window with a menu bar (a QMainWindow whose native menu bar holds
-// three menus of a few items in Japanese, over a plain 640×480 widget; --bare-menu):
-// a menu bar makes Qt load its fonts and ask the desktop for a global menu before the
-// window is mapped, which the plain widget never does.
+// and with a bare Qt window with a menu bar (a QMainWindow whose menu bar, kept in the
+// window as the game's is, holds three menus of a few items in Japanese, over a plain
+// 640×480 widget; --bare-menu): a menu bar makes Qt load its fonts before the window is
+// mapped, which the plain widget never does.
 // Each run starts the program, waits for the X server to map a new top-level window
 // (MapNotify on the root window), then ends the program and waits for it.
 //   xvfb-run -a ./bench/bench_start_window [RUNS] [GAME [ARGS...]]
-// GAME defaults to the towareze beside this folder (build/towareze), run from build/.
+// GAME defaults to the towareze beside this folder (build/towareze) run with --fresh (a
+// first run, which reads and writes no kept files), from build/.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,9 +83,9 @@ int main(int argc, char** argv) {
     return app.exec();
   }
   if (argc > 1 && !std::strcmp(argv[1], "--bare-menu")) {
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);  // in the window, as the game's
     QApplication app(argc, argv);
     QMainWindow w;
-    w.menuBar()->setNativeMenuBar(true);
     const char* menus[][6] = {{"GAME", "最初から", "続きから", "戻る", "終了", nullptr},
                               {"設定", "効果音 ON", "オート", "画面の大きさ", "全画面", nullptr},
                               {"バージョン情報", nullptr}};
@@ -108,7 +109,7 @@ int main(int argc, char** argv) {
   if (argc > 2)
     for (int i = 2; i < argc; ++i) game.push_back(argv[i]);
   else
-    game.push_back((self.parent_path().parent_path() / "towareze").string());
+    game = {(self.parent_path().parent_path() / "towareze").string(), "--fresh"};
   const std::vector<std::string> bare = {self.string(), "--bare"};
   const std::vector<std::string> bareMenu = {self.string(), "--bare-menu"};
 

@@ -6,6 +6,8 @@
 //   RealWindow.*  at QT_SCALE_FACTOR=2 on 1600×1200
 //   Zoom.*        at scale 1 on 2560×1600
 //   FullScreen.*  at scale 1 on 1920×1080
+//   FirstRun.*    at scale 1 on 1920×1080 and on 3840×2160
+//   SmallScreen.* at scale 1 on 1280×1024
 //   Fractional.*  at QT_SCALE_FACTOR=1.5 and 1.25 on 2560×1600
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,6 +30,10 @@
 
 #include "app/form.h"
 #include "platform/qt_host.h"
+
+// Xlib last: its macros (Bool, Status, None) would break Qt's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -122,13 +128,13 @@ TEST(RealWindow, ScaledTwiceByNearestNeighbour) {
       << "pixels differing from the picture scaled ×2; first at " << first.toStdString();
 }
 
-// On a 2560×1600 screen the window opens at ×2, the largest zoom whose window fits within
-// 85 % of the screen; the menu offers ×1 to ×3, the zooms that fit at all. At every zoom
+// On a 2560×1600 screen the window opens at ×3, the largest zoom whose window with a
+// window manager's frame fits; the menu offers ×1 to ×3. At every zoom
 // the pointer maps back exactly, and every pixel is the picture's, also after the pointer
 // lit the start button (the changed rectangle is repainted at the zoom).
 TEST(Zoom, EveryZoomShowsThePictureAndMapsThePointerBack) {
   RealGame g;
-  EXPECT_EQ(g.host->Zoom(), 2);
+  EXPECT_EQ(g.host->Zoom(), 3);
   QMenu* settings = g.host->ActionOf(&g.form->N1)->menu();
   ASSERT_TRUE(settings);
   QMenu* sizes = nullptr;
@@ -138,14 +144,14 @@ TEST(Zoom, EveryZoomShowsThePictureAndMapsThePointerBack) {
   QStringList zooms;
   for (QAction* a : sizes->actions())
     if (a->isCheckable()) zooms << a->text() + (a->isChecked() ? "*" : "");
-  EXPECT_EQ(zooms, (QStringList{"×1  (640×480)", "×2  (1280×960)*", "×3  (1920×1440)"}));
+  EXPECT_EQ(zooms, (QStringList{"×1  (640×480)", "×2  (1280×960)", "×3  (1920×1440)*"}));
 
-  for (int zoom : {2, 3, 1}) {
-    if (zoom == 3) g.Key(Qt::Key_Equal, Qt::ControlModifier);
+  for (int zoom : {3, 1, 2}) {
     if (zoom == 1) {
       g.Key(Qt::Key_Minus, Qt::ControlModifier);
       g.Key(Qt::Key_Minus, Qt::ControlModifier);
     }
+    if (zoom == 2) g.Key(Qt::Key_Equal, Qt::ControlModifier);
     ASSERT_EQ(g.host->Zoom(), zoom);
     QTest::qWait(100);
     QWidget* view = g.View();
@@ -202,6 +208,110 @@ TEST(FullScreen, ShowsTwiceCentredOnBlack) {
   g.Key(Qt::Key_F11);
   EXPECT_FALSE(g.host->FullScreen());
   EXPECT_EQ(g.host->Zoom(), zoom);
+}
+
+// A first run opens at the largest zoom whose window, with a window manager's title bar
+// and borders, fits the screen's available area. Here no window manager runs, so the
+// window the X server holds is the game's own (640 × zoom wide, the menu bar above the
+// picture); the zooms are worked out by hand for each screen, with and without a panel
+// (the work area the desktop announces on the root window).
+struct XWindow {
+  QRect geometry;   // on the root window
+  QRect workArea;   // what the desktop leaves free, as the root window says
+};
+
+// Sets the work area the root window announces (an empty rectangle removes it), as a
+// desktop's panel does.
+void SetWorkArea(const QRect& area) {
+  Display* dpy = XOpenDisplay(nullptr);
+  ASSERT_TRUE(dpy);
+  const Atom workArea = XInternAtom(dpy, "_NET_WORKAREA", False);
+  if (area.isEmpty()) {
+    XDeleteProperty(dpy, DefaultRootWindow(dpy), workArea);
+  } else {
+    const long value[4] = {area.x(), area.y(), area.width(), area.height()};
+    XChangeProperty(dpy, DefaultRootWindow(dpy), workArea, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value), 4);
+  }
+  XCloseDisplay(dpy);
+}
+
+// The window's place and size as the X server has them.
+QRect XGeometry(WId id) {
+  Display* dpy = XOpenDisplay(nullptr);
+  if (!dpy) return QRect();
+  XWindowAttributes a{};
+  int x = 0, y = 0;
+  ::Window child = 0;
+  QRect r;
+  if (XGetWindowAttributes(dpy, id, &a) && XTranslateCoordinates(dpy, id, DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
+    r = QRect(x, y, a.width, a.height);
+  XCloseDisplay(dpy);
+  return r;
+}
+
+void ExpectFirstRunZoom(int panel) {
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  struct Case {
+    QSize screen;
+    int panel;  // pixels along the bottom
+    int zoom;
+  };
+  // ×2 with a frame is 1288 × (1005 + the menu bar) at most 1027 high; ×4 is 2568 × 1987.
+  const Case cases[] = {{{1920, 1080}, 0, 2}, {{1920, 1080}, 64, 1}, {{3840, 2160}, 0, 4}, {{3840, 2160}, 64, 4}};
+  int want = 0;
+  for (const Case& c : cases)
+    if (c.screen == screen && c.panel == panel) want = c.zoom;
+  ASSERT_NE(want, 0) << "no zoom worked out for a " << screen.width() << "×" << screen.height() << " screen";
+  const QRect work(0, 0, screen.width(), screen.height() - panel);
+  if (panel) {
+    SetWorkArea(work);
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::primaryScreen()->availableGeometry(), work, 3000);
+  }
+  RealGame g;
+  const QRect x = XGeometry(g.host->Window()->winId());
+  const QString where = QStringLiteral("%1×%2, panel %3").arg(screen.width()).arg(screen.height()).arg(panel);
+  EXPECT_EQ(x.width(), 640 * want) << where.toStdString();
+  const int bar = x.height() - 480 * want;
+  EXPECT_TRUE(bar > 0 && bar < 60) << where.toStdString() << ": the window is " << x.height() << " high";
+  EXPECT_TRUE(work.contains(x)) << where.toStdString() << ": the window lies off the work area";
+  // And the screen shows the picture at that zoom.
+  const QPoint at = g.View()->mapToGlobal(QPoint(0, 0));
+  QString first;
+  EXPECT_EQ(Differences(ScreenShot(), at, g.Picture(), want, &first), 0)
+      << where.toStdString() << ": pixels differing from the picture scaled; first at " << first.toStdString();
+  if (panel) SetWorkArea(QRect());
+}
+
+TEST(FirstRun, OpensAtTheLargestZoomThatFitsTheScreen) { ExpectFirstRunZoom(0); }
+
+TEST(FirstRun, OpensAtTheLargestZoomThatFitsBesideAPanel) { ExpectFirstRunZoom(64); }
+
+// On a 1280×1024 screen a first run opens at ×1: ×2 with a window manager's frame would be
+// 1288 wide. No window manager frames the window here, so once it is shown ×2 fits after
+// all: Ctrl+= takes the window there, and the 画面の大きさ list, made again as it opens,
+// offers it.
+TEST(SmallScreen, CtrlPlusAndTheZoomListFollowTheFrameOnceKnown) {
+  RealGame g;
+  EXPECT_EQ(g.host->Zoom(), 1);
+  EXPECT_EQ(XGeometry(g.host->Window()->winId()).width(), 640);
+  // Ctrl+= before the menu was ever opened, and back.
+  g.Key(Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_EQ(g.host->Zoom(), 2);
+  QTRY_COMPARE_WITH_TIMEOUT(XGeometry(g.host->Window()->winId()).width(), 1280, 3000);
+  g.Key(Qt::Key_Minus, Qt::ControlModifier);
+  QTRY_COMPARE_WITH_TIMEOUT(XGeometry(g.host->Window()->winId()).width(), 640, 3000);
+  QMenu* sizes = nullptr;
+  for (QAction* a : g.host->ActionOf(&g.form->N1)->menu()->actions())
+    if (a->menu() && a->text() == QStringLiteral("画面の大きさ")) sizes = a->menu();
+  ASSERT_TRUE(sizes);
+  sizes->popup(QPoint(100, 100));
+  QTest::qWait(200);
+  QStringList zooms;
+  for (QAction* a : sizes->actions())
+    if (a->isCheckable()) zooms << a->text() + (a->isChecked() ? "*" : "");
+  sizes->close();
+  EXPECT_EQ(zooms, (QStringList{"×1  (640×480)*", "×2  (1280×960)"}));
 }
 
 // At a fractional desktop scale every game pixel is a square of whole screen pixels: a

@@ -8,7 +8,8 @@
 //           keep.cpp (what is kept between runs: settings, pages read, pictures seen)
 //   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
 //           panels), text_style.cpp, sound.cpp
-//   story/  title.cpp (logo, heroine choice, ending)
+//   story/  title.cpp (logo, heroine choice, ending); gallery.cpp (the gallery's pictures
+//           shown whole, a room of its own: GalleryViewer)
 //   match/  setup.cpp (board screen, colour choice, turn order, opening), turn.cpp (turn
 //           cycle, flips, counters, the board painter), result.cpp (judgement, hand-over)
 // The Reversi engine (reversi/) is plain C++ without Qt; the window holds its state.
@@ -30,6 +31,7 @@
 #include "platform/timer.h"
 #include "reversi/random_source.h"
 #include "reversi/reversi.h"
+#include "story/gallery.h"
 
 // Scene numbers (9 is not used).
 enum TScene : int32_t {
@@ -374,6 +376,9 @@ class TForm1 {
   int MarkShown = mkNone;      // the mark in the tab on the message window's edge
   plat::Rect MarkRect;
   plat::Bitmap MarkUnder;      // the screen under the mark's tab
+
+  // ---- the gallery's pictures shown whole (story/gallery.h)
+  GalleryViewer Gallery{*this};
 
   // ---- assets: made by OpenAssets and LoadScript, released at close
   std::unique_ptr<plat::ReadStream> AssetPack;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -369,6 +370,30 @@ TEST(Gallery, EscOrARightClickLeadsBackToTheTitle) {
   }
   EXPECT_TRUE(s.H().sounds.empty());
   EXPECT_EQ(s.F().State.Scene, scGallery);
+}
+
+// A picture damaged in the pack after the gallery was shown: its thumbnail's click shows
+// one box naming the picture's place in the pack, and the gallery stays as it was, with
+// nothing ticking; the other picture still opens.
+TEST(Gallery, ADamagedPictureShowsItsErrorAndTheGalleryStays) {
+  StoryGame s({"*rinoha_0", "<END>"});
+  ToGallery(s);
+  {
+    std::FILE* f = std::fopen((s.game.dir.Path() + "/data/towareze.red").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, ofsPicture1, SEEK_SET), 0);
+    ASSERT_NE(std::fputc('X', f), EOF);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  s.H().Click(90, 80);
+  ASSERT_EQ(s.H().messages.size(), 1u);
+  EXPECT_NE(s.H().messages[0].indexOf(QString::number(ofsPicture1)), -1) << s.H().messages[0].toStdString();
+  EXPECT_TRUE(s.H().Idle());
+  ExpectGallery(s);
+  s.H().Click(300, 150);
+  s.Settle();
+  EXPECT_EQ(s.Screen(0, 0), Colour(ofsPicture2));
+  EXPECT_EQ(s.H().messages.size(), 1u);
 }
 
 }  // namespace

@@ -64,9 +64,11 @@ std::vector<plat::MenuItem*> TForm1::MenuBar() {
 void TForm1::Create() {
   host.SetScreen(&ImageBa);
   host.BindMenu(MenuBar());
-  // The reader sees a press first: it may step through the pages looked back at, bring
-  // a hidden window back, or hide it (the right and middle buttons).
+  // The gallery sees a press first (it takes every button on its own screen), then the
+  // reader: it may step through the pages looked back at, bring a hidden window back, or
+  // hide it (the right and middle buttons).
   host.events.mouseDown = [this](plat::MouseButton b, int x, int y) {
+    if (Gallery.Press(b, x, y)) return;  // the gallery takes every button
     if (!Reading.Press(b)) ImageBaMouseDown(b, x, y);
   };
   host.events.mouseMove = [this](int x, int y) { ImageBaMouseMove(x, y); };
@@ -137,6 +139,7 @@ void TForm1::FormClose() {
   for (plat::Timer* t : {&G_Timer, &CG_Timer, &Play_Timer, &Koma_Timer})
     if (t->Enabled()) t->SetEnabled(false);
   Reading.Close();
+  Gallery.Close();
   if (Tag != 0) return;
   AssetPack.reset();
   BackBuffer.reset();

@@ -6,7 +6,8 @@
 //           areas, button looks), keys.cpp (page keys and the wheel)
 //   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
 //           panels), text_style.cpp, sound.cpp
-//   story/  title.cpp (logo, heroine choice, ending)
+//   story/  title.cpp (logo, heroine choice, ending); gallery.cpp (the gallery's pictures
+//           shown whole, a room of its own: GalleryViewer)
 //   match/  setup.cpp (board screen, colour choice, turn order, opening), turn.cpp (turn
 //           cycle, flips, counters, the board painter), result.cpp (judgement, hand-over)
 // The Reversi engine (reversi/) is plain C++ without Qt; the window holds its state.
@@ -31,6 +32,7 @@
 #include "platform/timer.h"
 #include "reversi/random_source.h"
 #include "reversi/reversi.h"
+#include "story/gallery.h"
 
 // Scene numbers (9 is not used).
 enum TScene : int32_t {
@@ -310,6 +312,9 @@ class TForm1 : private ReaderWindow {
 
   // ---- the reader's comforts: looking back, auto, the hidden window, the skip, the tab
   Reader Reading{host, *this};
+
+  // ---- the gallery's pictures shown whole (story/gallery.h)
+  GalleryViewer Gallery{*this};
 
   // ---- assets: made by OpenAssets and LoadScript, released at close
   std::unique_ptr<plat::ReadStream> AssetPack;

@@ -16,6 +16,7 @@ constexpr int kPageX = 560, kPageY = 445;
 }  // namespace
 
 void TForm1::KeyDown(plat::Key key) {
+  if (Gallery.Key(key)) return;  // Esc on the gallery
   if (Reading.KeyDown(key)) return;
   switch (key) {
     case plat::Key::Enter:

@@ -74,6 +74,9 @@ void TForm1::SceneReady(int32_t scene) {
     case scPicture:
       CG_Timer.SetEnabled(true);  // the scroll starts
       break;
+    case scGallery:
+      Gallery.Ready();  // a tall picture shown from the gallery starts to scroll
+      break;
     case scStory:
       ShowPage();
       break;

@@ -142,9 +142,11 @@ void TForm1::TurnTickFailed() {
 
 void TForm1::ComputerTurn() {
   if (CountCells(Rv, 1) == 0) {
-    // No legal move: the pass mark; the next tick gives the turn to the player.
-    DrawButton(2, hcPass);
+    // No legal move: the pass mark; the next tick gives the turn to the player. The
+    // pass is made before its mark is drawn: should the mark's picture be damaged, its
+    // box shows once and the next tick still gives the player the turn.
     Rv.MatchPhase = mpComputerPassed;
+    DrawButton(2, hcPass);
     return;
   }
   ChooseMove(Rv, Random);
@@ -156,11 +158,14 @@ void TForm1::StartTurn(int side) {
   Rv.MatchPhase = side;
   FindMoves(Rv);
   if (side == 1) {
+    // The cycle waits for the player, whose turn is settled before the pass button is
+    // drawn: should the button's picture be damaged, its box shows once, nothing goes on
+    // ticking, and a press where the button belongs still passes (or 戻る leaves).
+    Play_Timer.SetEnabled(false);
     if (CountCells(Rv, 1) == 0) {
-      DrawButton(bsNormal, hcPass);
       Rv.MatchPhase = mpPlayerMustPass;
+      DrawButton(bsNormal, hcPass);
     }
-    Play_Timer.SetEnabled(false);  // the cycle waits for the player
   } else if (side == 2) {
     DrawTurnMarker(2);  // Play_Timer runs on: the computer moves at its next tick
   }

@@ -96,6 +96,9 @@ void TForm1::EndPicture() {
 }
 
 void TForm1::ShowGallery() {
+  State.PictureNo = 0;
+  State.ScriptCursor = 0;
+  if (Gallery.Compose()) return;  // a thumbnail was clicked: its picture, shown whole
   LoadScreen(ofsGallery);
   for (int n = 1; n <= 2; ++n) {
     if (State.PictureSeen[n] > 0) {
@@ -104,5 +107,4 @@ void TForm1::ShowGallery() {
     }
   }
   State.PictureNo = 0;
-  State.ScriptCursor = 0;
 }

@@ -555,7 +555,10 @@ TEST_F(PointerTest, EndingReleaseAnywhereReturnsToTheTitle) {
   EXPECT_EQ(Screen(300, 230), TitleCell(0, 0));
 }
 
-TEST_F(PointerTest, GalleryTakesNoPointerInput) {
+// A left press on the gallery away from any thumbnail (here none: no picture seen) does
+// nothing; the thumbnails' clicks and the gallery's right button are tested with the
+// pictures (tests/story/picture_test.cpp).
+TEST_F(PointerTest, GalleryTakesNoLeftPressAwayFromTheThumbnails) {
   Enter(scGallery);
   F().State.HitCode = hcStart;  // left over: the release still clears it
   const QImage before = F().ImageBa.Image();

@@ -189,4 +189,35 @@ TEST_F(QtKeysTest, CtrlForTheWindowsSizeTurnsNoPage) {
   QTest::keyRelease(View(), Qt::Key_Control);
 }
 
+// The gallery in the real window: a click on a thumbnail shows its picture, Esc goes back
+// to the gallery and Esc again to the title; a right click on the gallery does so too.
+TEST_F(QtKeysTest, EscAndTheRightButtonLeaveTheGalleryInTheRealWindow) {
+  ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host_->Window()));
+  const uint32_t gallery = fixture::ItemColour(fixture::ItemIndex(ofsGallery));
+  const uint32_t thumbs = fixture::ItemColour(fixture::ItemIndex(ofsPartsSheet));
+  const uint32_t picture = fixture::ItemColour(fixture::ItemIndex(ofsPicture2));
+  const uint32_t title = fixture::ItemColour(fixture::ItemIndex(ofsTitle));
+  F().State.PictureSeen[2] = 1;
+  const int z = host_->Zoom();
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 0 ? "Esc" : "right click");
+    F().SetScene(scGallery, rtNone);
+    ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scGallery && Ready(); }, 5000));
+    ASSERT_EQ(F().ImageBa.Pixel(300, 150), thumbs);
+    QTest::mouseClick(View(), Qt::LeftButton, {}, QPoint(300 * z, 150 * z));
+    ASSERT_TRUE(WaitFor([&] { return Ready() && F().ImageBa.Pixel(5, 5) == picture; }, 5000)) << "the picture, whole";
+    EXPECT_EQ(F().ImageBa.Pixel(300, 150), picture);
+    QTest::keyClick(View(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return Ready() && F().ImageBa.Pixel(5, 5) == gallery; }, 5000)) << "the gallery again";
+    EXPECT_EQ(F().ImageBa.Pixel(300, 150), thumbs);
+    if (way == 0)
+      QTest::keyClick(View(), Qt::Key_Escape);
+    else
+      QTest::mouseClick(View(), Qt::RightButton, {}, QPoint(500 * z, 400 * z));
+    ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 5000));
+    EXPECT_EQ(F().ImageBa.Pixel(5, 5), title);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The turn cycle on positions written as eight rows: flips one by one, counters, passes,
 // the end tests, tallies, and the board painter's looks.
+#include <cstdio>
 #include <cstring>
 
 #include "tests/match/match_fixture.h"
@@ -222,6 +223,60 @@ TEST_F(TurnTest, TheComputerWithoutAMovePassesByItself) {
   EXPECT_EQ(Screen(435, 400), kLitMarker);
   EXPECT_EQ(F().Rv.Marks[3][8], 1);
   EXPECT_EQ(CountCells(F().Rv, 1), 1);
+}
+
+// The pass picture damaged in the pack file just before a pass: the pass button when the
+// player must pass, the computer's pass mark when the computer must. One box tells of it,
+// nothing goes on ticking behind it, and the match goes on: a press where the pass button
+// belongs passes (its pressed look fails too, a second box), and the computer's pass gives
+// the player the turn. The player sees it by the pieces: the computer's only move at
+// (3,8), and the player's own piece placed at (3,8).
+TEST_F(TurnTest, ADamagedPassPictureShowsOnceAndTheMatchGoesOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> board;
+    int32_t phase;  // the tick that meets the damaged picture
+  } cases[] = {{"the pass button", {"o.......", ".x......", "..x.....", "...x....", "....x...", ".....x..", "......x.", "xo.....x"}, mpToPlayer},
+               {"the computer's pass mark", {"x.......", ".o......", "..o.....", "...o....", "....o...", ".....o..", "......o.", "ox.....o"}, mpComputer}};
+  std::vector<uint8_t> pack;
+  {
+    std::FILE* f = std::fopen((game.dir.Path() + "/data/towareze.red").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    int c;
+    while ((c = std::fgetc(f)) != EOF) pack.push_back(uint8_t(c));
+    std::fclose(f);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> damaged = pack;
+    damaged[size_t(ofsPassButton)] = 'X';
+    game.dir.WriteFile("data/towareze.red", pack);
+    Position(c.board);
+    Phase(c.phase, 400);
+    H().messages.clear();
+    game.dir.WriteFile("data/towareze.red", damaged);
+    H().Advance(400);
+    ASSERT_EQ(H().messages.size(), 1u);
+    EXPECT_NE(H().messages[0].indexOf(QString::number(ofsPassButton)), -1) << H().messages[0].toStdString();
+    if (c.phase == mpToPlayer) {
+      H().Advance(5000);
+      EXPECT_TRUE(H().Idle()) << "nothing ticks while the player must pass";
+      EXPECT_EQ(Cell(3, 8), Back(CellX(3), CellY(8))) << "the computer waits for the pass";
+      H().Click(375, 461);  // where the pass button belongs
+      H().Advance(400);
+      EXPECT_EQ(Cell(3, 8), Piece(0, 1)) << "the computer's only move, after the pass";
+      EXPECT_EQ(H().messages.size(), 2u) << "the pressed look's box, and no more";
+    } else {
+      H().Advance(400);
+      EXPECT_EQ(Screen(435, 400), kLitMarker) << "the player's turn, after the computer's pass";
+      EXPECT_TRUE(H().Idle());
+      H().Click(CellX(3), CellY(8));
+      EXPECT_EQ(Cell(3, 8), Piece(0, 0)) << "the player's piece";
+      EXPECT_EQ(H().messages.size(), 1u);
+    }
+    F().Play_Timer.SetEnabled(false);
+    F().Koma_Timer.SetEnabled(false);
+  }
 }
 
 // Neither side can move though cells are free: judged at once, by either pass.

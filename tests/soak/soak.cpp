@@ -302,7 +302,9 @@ class Story {
 
   seen::Look Look() const { return {form_.State.Heroine == 1 ? 1 : 0, form_.PieceColour >= 1 && form_.PieceColour <= 4 ? form_.PieceColour : 1}; }
 
-  static seen::Scene SceneOf(int32_t scene) {
+  // The scene a screen of `scene` must show; the gallery shows a picture whole once its
+  // thumbnail was clicked.
+  seen::Scene SceneOf(int32_t scene) const {
     switch (scene) {
       case scTitle: return seen::Scene::Title;
       case scOrderChoice: return seen::Scene::OrderChoice;
@@ -311,7 +313,7 @@ class Story {
       case scPicture: return seen::Scene::Picture;
       case scMatchSetup: return seen::Scene::MatchSetup;
       case scMatch: return seen::Scene::Match;
-      case scGallery: return seen::Scene::Gallery;
+      case scGallery: return form_.Gallery.Showing() ? seen::Scene::Picture : seen::Scene::Gallery;
       case scEnding: return seen::Scene::Ending;
       default: return seen::Scene::Unknown;
     }

@@ -2,6 +2,8 @@
 // the gallery of pictures seen. Picture 1 is coded by row, so a pixel tells the row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -243,6 +245,155 @@ TEST(Gallery, KeepsThePicturesOfEarlierStories) {
   EXPECT_EQ(s.Screen(58, 45), kThumb1);
   EXPECT_EQ(s.Screen(283, 120), kThumb2);
   EXPECT_TRUE(s.H().messages.empty());
+}
+
+// The gallery of a run that has seen both pictures, reached by the title's gallery button.
+void ToGallery(StoryGame& s) {
+  s.F().State.PictureSeen[1] = 1;
+  s.F().State.PictureSeen[2] = 1;
+  s.F().SetScene(scTitle, rtNone);
+  s.Settle();
+  s.H().Click(320, 315);  // the gallery button
+  s.Settle();
+  ASSERT_EQ(s.F().State.Scene, scGallery);
+  ASSERT_EQ(s.Screen(58, 45), kThumb1);
+  ASSERT_EQ(s.Screen(283, 120), kThumb2);
+  s.H().sounds.clear();
+}
+
+// The gallery shows, as the player sees it: its wall with both thumbnails.
+void ExpectGallery(StoryGame& s) {
+  EXPECT_EQ(s.Screen(0, 0), Colour(ofsGallery));
+  EXPECT_EQ(s.Screen(639, 479), Colour(ofsGallery));
+  EXPECT_EQ(s.Screen(131, 118), kThumb1);
+  EXPECT_EQ(s.Screen(356, 193), kThumb2);
+}
+
+// A click on a thumbnail wipes its picture in whole: the still one as it is, the tall one
+// from its bottom (rows 420-899), scrolling up two rows every 40 ms to its top, where it
+// stays. Any click (left, right, middle) or Esc wipes the gallery back in, also in the
+// middle of the scroll, which then draws no more.
+TEST(Gallery, AThumbnailShowsItsPictureWholeAndAnyClickOrEscGoesBack) {
+  enum Back { kLeft, kRight, kMiddle, kEsc };
+  struct Case {
+    int picture;
+    int waitMs;  // after the picture is ready
+    Back back;
+  } cases[] = {{1, 40 * 215, kLeft}, {1, 1000, kEsc}, {1, 40 * 215, kEsc}, {2, 2000, kRight}, {2, 500, kMiddle},
+               {1, 120, kRight}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("picture " + std::to_string(c.picture) + " after " + std::to_string(c.waitMs) + " ms, back by " +
+                 std::to_string(c.back));
+    StoryGame s({"*rinoha_0", "<END>"});
+    ToGallery(s);
+    if (c.picture == 1)
+      s.H().Click(60, 50);  // the first thumbnail's top-left corner
+    else
+      s.H().Click(356, 193);  // the second's bottom-right corner
+    EXPECT_EQ(s.H().sounds.size(), 1u) << "the click's sound";
+    EXPECT_TRUE(s.F().G_Timer.Enabled()) << "wiped in as a scene is";
+    s.Settle();
+    if (c.picture == 1) {
+      EXPECT_EQ(s.Screen(0, 0), Row(420));
+      EXPECT_EQ(s.Screen(639, 479), Row(899));
+    } else {
+      EXPECT_EQ(s.Screen(0, 0), Colour(ofsPicture2));
+      EXPECT_EQ(s.Screen(639, 479), Colour(ofsPicture2));
+    }
+    s.H().Advance(uint64_t(c.waitMs));
+    if (c.picture == 1) {
+      const int top = std::max(0, 420 - 2 * (c.waitMs / 40));
+      EXPECT_EQ(s.Screen(0, 0), Row(top)) << "2 rows every 40 ms";
+      EXPECT_EQ(s.Screen(639, 479), Row(top + 479));
+      EXPECT_EQ(s.H().Idle(), top == 0) << "the scroll stops at the picture's top";
+    } else {
+      EXPECT_EQ(s.Screen(320, 240), Colour(ofsPicture2));
+      EXPECT_TRUE(s.H().Idle());
+    }
+    switch (c.back) {
+      case kLeft: s.H().Click(600, 400); break;
+      case kRight:
+        s.H().Press(10, 10, plat::MouseButton::Right);
+        s.H().Release(10, 10, plat::MouseButton::Right);
+        break;
+      case kMiddle:
+        s.H().Press(320, 240, plat::MouseButton::Middle);
+        s.H().Release(320, 240, plat::MouseButton::Middle);
+        break;
+      case kEsc: s.H().Tap(plat::Key::Escape); break;
+    }
+    s.Settle();
+    EXPECT_EQ(s.F().State.Scene, scGallery);
+    ExpectGallery(s);
+    s.H().Advance(3000);
+    ExpectGallery(s);
+    EXPECT_TRUE(s.H().Idle()) << "nothing scrolls behind the gallery";
+    // And the same picture again, from its start.
+    s.H().Click(c.picture == 1 ? 100 : 300, c.picture == 1 ? 100 : 150);
+    s.Settle();
+    EXPECT_EQ(s.Screen(0, 0), c.picture == 1 ? Row(420) : Colour(ofsPicture2));
+    EXPECT_TRUE(s.H().messages.empty());
+  }
+}
+
+// On the gallery itself, Esc or a right click goes back to the title, as 戻る does; a
+// left click beside the thumbnails, on the place of a picture not seen, or a middle
+// click does nothing.
+TEST(Gallery, EscOrARightClickLeadsBackToTheTitle) {
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 0 ? "Esc" : "right click");
+    StoryGame s({"*rinoha_0", "<END>"});
+    ToGallery(s);
+    if (way == 0) {
+      s.H().Tap(plat::Key::Escape);
+    } else {
+      s.H().Press(400, 300, plat::MouseButton::Right);
+      s.H().Release(400, 300, plat::MouseButton::Right);
+    }
+    s.Settle();
+    EXPECT_EQ(s.F().State.Scene, scTitle);
+    EXPECT_EQ(s.Screen(0, 0), Colour(ofsTitle));
+    EXPECT_TRUE(s.F().Start_Btn1.IsEnabled());
+  }
+  StoryGame s({"*rinoha_0", "<END>"});
+  s.F().State.PictureSeen[2] = 1;  // only the second picture seen
+  s.F().SetScene(scGallery, rtNone);
+  s.Settle();
+  ASSERT_EQ(s.Screen(58, 45), Colour(ofsGallery));
+  for (auto [x, y] : {std::pair{90, 80}, {57, 44}, {357, 194}, {500, 400}}) {
+    s.H().Click(x, y);
+    s.H().Press(283, 120, plat::MouseButton::Middle);
+    s.H().Release(283, 120, plat::MouseButton::Middle);
+    EXPECT_FALSE(s.F().G_Timer.Enabled()) << x << "," << y;
+    EXPECT_EQ(s.Screen(58, 45), Colour(ofsGallery));
+    EXPECT_EQ(s.Screen(283, 120), kThumb2);
+  }
+  EXPECT_TRUE(s.H().sounds.empty());
+  EXPECT_EQ(s.F().State.Scene, scGallery);
+}
+
+// A picture damaged in the pack after the gallery was shown: its thumbnail's click shows
+// one box naming the picture's place in the pack, and the gallery stays as it was, with
+// nothing ticking; the other picture still opens.
+TEST(Gallery, ADamagedPictureShowsItsErrorAndTheGalleryStays) {
+  StoryGame s({"*rinoha_0", "<END>"});
+  ToGallery(s);
+  {
+    std::FILE* f = std::fopen((s.game.dir.Path() + "/data/towareze.red").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, ofsPicture1, SEEK_SET), 0);
+    ASSERT_NE(std::fputc('X', f), EOF);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  s.H().Click(90, 80);
+  ASSERT_EQ(s.H().messages.size(), 1u);
+  EXPECT_NE(s.H().messages[0].indexOf(QString::number(ofsPicture1)), -1) << s.H().messages[0].toStdString();
+  EXPECT_TRUE(s.H().Idle());
+  ExpectGallery(s);
+  s.H().Click(300, 150);
+  s.Settle();
+  EXPECT_EQ(s.Screen(0, 0), Colour(ofsPicture2));
+  EXPECT_EQ(s.H().messages.size(), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The game's pictures as the game reads them: exact sizes, see-through keys that never
 // fringe, frames that hide the ones drawn before them, and the board screen's places.
 #include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,6 +65,55 @@ TEST(Art, MissingSourceIsNamed) {
     EXPECT_NE(std::string(e.what()).find("backdrop.svg"), std::string::npos) << e.what();
   }
   EXPECT_THROW(RenderPackItem(kPackPictureCount, ContentDir()), std::runtime_error);
+}
+
+// A picture drawn in other proportions than its place would be stretched to fit: it is
+// refused, and the error names the file, its own size and the size of its place. The
+// same pictures in their own proportions, at another scale, are drawn.
+TEST(Art, APictureInOtherProportionsThanItsPlaceIsRefused) {
+  struct Case {
+    const char* file;
+    int item;             // the pack picture it is drawn into
+    const char* viewBox;  // the picture's own size
+    bool refused;
+    const char* sizes[2];  // both named in the error
+  } cases[] = {{"backdrop.svg", kBackdrop, "0 0 320 480", true, {"320×480", "640×480"}},
+               {"rinoha.svg", 3, "0 0 150 100", true, {"150×100", "300×300"}},  // the title's sister
+               {"backdrop.svg", kBackdrop, "0 0 1280 960", false, {}},
+               {"rinoha.svg", 3, "0 0 75 75", false, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.viewBox);
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/art"));
+    for (const QString& name : QDir(ContentDir() + "/art").entryList(QDir::Files))
+      ASSERT_TRUE(QFile::copy(ContentDir() + "/art/" + name, dir.path() + "/art/" + name));
+    const QString path = dir.path() + "/art/" + c.file;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString svg = QString::fromUtf8(f.readAll());
+    f.close();
+    const QString vb = QString::fromLatin1(c.viewBox);
+    const QStringList n = vb.split(' ');
+    svg.replace(QRegularExpression(QStringLiteral("viewBox=\"[^\"]*\"")), QStringLiteral("viewBox=\"%1\"").arg(vb));
+    svg.replace(QRegularExpression(QStringLiteral(" width=\"[^\"]*\" height=\"[^\"]*\"")),
+                QStringLiteral(" width=\"%1\" height=\"%2\"").arg(n[2], n[3]));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(svg.toUtf8());
+    f.close();
+    try {
+      const QImage im = RenderPackItem(c.item, dir.path());
+      EXPECT_FALSE(c.refused) << "drawn, stretched";
+      EXPECT_EQ(im.size(), QSize(kPackItems[c.item].width, kPackItems[c.item].height));
+    } catch (const std::runtime_error& e) {
+      EXPECT_TRUE(c.refused) << e.what();
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.file), std::string::npos) << what;
+      if (c.refused) {
+        for (const char* size : c.sizes) EXPECT_NE(what.find(size), std::string::npos) << size << " in: " << what;
+      }
+    }
+  }
 }
 
 // The ending draws its two lines in white with no box straight on the backdrop: under

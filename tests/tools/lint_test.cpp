@@ -1,6 +1,7 @@
 // The scenario lint on small scripts: a clean one, then one fault at a time.
 #include <gtest/gtest.h>
 
+#include "platform/text.h"
 #include "tools/pack/lint.h"
 #include "tools/pack/scenario.h"
 
@@ -100,6 +101,49 @@ TEST(Lint, FindsEachKindOfFault) {
       for (const Issue& i : issues) all += packtool::FormatIssue(i).toStdString() + "\n";
       return all.empty() ? std::string("(no issues)") : all;
     }();
+  }
+}
+
+// One fault, one error, where the writer must look: a misspelt tag at its own line (not
+// at the label the runaway chapter reaches), and a scenario saved in Shift-JIS once, for
+// the file, not once for every line.
+TEST(Lint, OneFaultGivesOneErrorWhereItIs) {
+  QByteArray shiftJis;
+  {
+    std::string enc;
+    for (const QString& line : Clean().split(QLatin1Char('\n'))) {
+      ASSERT_TRUE(plat::ToShiftJis(line, enc));
+      shiftJis += QByteArray::fromStdString(enc) + "\r\n";
+    }
+  }
+  struct Row {
+    const char* what;
+    QByteArray bytes;
+    int line;              // 0: the error names the file only
+    const char* fragment;
+  } rows[] = {
+      {"misspelt <GAME>", Replace("はじめの頁。\n<GAME>\n", "はじめの頁。\n<GAM>\n").toUtf8(), 5, "<GAM>"},
+      {"misspelt <B> after a page", Replace("はじめ。\n<CG2>\n", "はじめ。\n<BG>\n0\n<CG2>\n").toUtf8(), 26, "<BG>"},
+      {"saved in Shift-JIS", shiftJis, 0, "Shift-JIS"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    packtool::Scenario s;
+    packtool::AppendScenarioText(QStringLiteral("t.txt"), r.bytes, s);
+    std::vector<Issue> issues = s.issues;
+    if (packtool::CountErrors(issues) == 0) {  // as the tool does: the lint reads only a script that loaded
+      const auto lint = packtool::LintScript(s.lines);
+      issues.insert(issues.end(), lint.begin(), lint.end());
+    }
+    std::string all;
+    for (const Issue& i : issues) all += packtool::FormatIssue(i).toStdString() + "\n";
+    EXPECT_EQ(packtool::CountErrors(issues), 1) << all;
+    for (const Issue& i : issues) {
+      if (i.severity != Issue::Error) continue;
+      EXPECT_EQ(i.file, QStringLiteral("t.txt"));
+      EXPECT_EQ(i.line, r.line) << all;
+      EXPECT_TRUE(i.message.contains(QString::fromUtf8(r.fragment))) << all;
+    }
   }
 }
 

@@ -88,6 +88,16 @@ void DrawSvg(QImage& im, const QString& contentDir, const QString& name, QRectF 
   const QByteArray bytes = file.readAll();
   QSvgRenderer renderer(bytes);
   if (!renderer.isValid()) throw std::runtime_error("not a readable SVG picture: " + Utf8(path));
+  // The picture fills its place whole, so it must have its place's proportions: any
+  // other would be stretched or squeezed. Within half a pixel of its place is the same.
+  const QRectF box = renderer.viewBoxF();
+  auto size = [](double w, double h) { return QStringLiteral("%1×%2").arg(w, 0, 'g', 8).arg(h, 0, 'g', 8); };
+  if (!(box.width() > 0 && box.height() > 0))
+    throw std::runtime_error(Utf8(path) + ": the picture has no size (give its svg element a viewBox)");
+  if (std::abs(box.height() * target.width() / box.width() - target.height()) > 0.5)
+    throw std::runtime_error(Utf8(QStringLiteral("%1: the picture is %2 but its place in the pack is %3: it would be "
+                                                 "stretched to fit; draw it at %3, or in the same proportions")
+                                      .arg(path, size(box.width(), box.height()), size(target.width(), target.height()))));
   QPainter p(&im);
   Smooth(p);
   renderer.render(&p, target);

@@ -38,6 +38,12 @@ const QRegularExpression& LabelPattern() {
 
 bool LooksLikeLabel(const QString& line) { return LabelPattern().match(line).hasMatch(); }
 
+// A line written as a tag, "<" letters or digits ">", that may be a misspelt one.
+bool LooksLikeTag(const QString& line) {
+  static const QRegularExpression re(QStringLiteral("^\\s*<[A-Za-z0-9_]+>\\s*$"));
+  return re.match(line).hasMatch();
+}
+
 QString CodePoint(char32_t c) { return QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper(); }
 
 class Linter {
@@ -69,6 +75,7 @@ class Linter {
   const std::vector<ScriptLine>& L;
   std::vector<bool> reached_;
   std::vector<Issue> out_;
+  bool misspelt_ = false;  // the chapter being walked has a tag that would be shown as text
 
   void Add(Issue::Severity s, size_t index, const QString& msg) {
     const ScriptLine& l = L[std::min(index, L.size() - 1)];
@@ -182,6 +189,7 @@ class Linter {
   // Follows one chapter from its label as the story screen would: the opening line, then
   // page after page and tag after tag, until "<GAME>" or "<END>".
   void WalkChapter(const QString& label, int chapter, size_t labelIndex) {
+    misspelt_ = false;
     reached_[labelIndex] = true;
     size_t cur = labelIndex + 1;
     if (cur >= L.size()) {
@@ -205,7 +213,8 @@ class Linter {
 
     for (;;) {
       if (cur >= L.size()) {
-        Error(labelIndex, QStringLiteral("the chapter %1 is not closed by %2: the story would read past the end of the script")
+        if (!misspelt_)
+          Error(labelIndex, QStringLiteral("the chapter %1 is not closed by %2: the story would read past the end of the script")
                               .arg(label, chapter == kLastChapter ? kTags[kEnd - 1] : kTags[kGame - 1]));
         return;
       }
@@ -232,11 +241,34 @@ class Linter {
     }
   }
 
+  // A text line written like a tag: one in another letter case or with blanks, or a
+  // misspelt one. The game shows it as text, and the chapter runs on past where the tag
+  // was meant to end it (into the next label, or past the script's end): that is the same
+  // fault, reported here at its own line and not again where the chapter runs on.
+  void CheckTagLike(size_t i) {
+    const QString& t = L[i].text;
+    for (const QString& tag : kTags)
+      if (t != tag && t.trimmed().compare(tag, Qt::CaseInsensitive) == 0) {
+        Error(i, QStringLiteral("\"%1\" differs from the tag %2 and would be shown as text").arg(t, tag));
+        misspelt_ = true;
+        return;
+      }
+    if (LooksLikeTag(t)) {
+      Error(i, QStringLiteral("\"%1\" is not a tag (the tags are <B>, <CG>, <CG2>, <GAME> and <END>) and would be "
+                              "shown as text")
+                   .arg(t));
+      misspelt_ = true;
+    }
+  }
+
   // One page from `cur`: up to three lines, ending before a tag line. Moves `cur` on.
   bool ShowPage(const QString& label, size_t& cur) {
     const size_t first = cur;
     if (first + 1 >= L.size()) {
-      Error(first, QStringLiteral("a page on the script's last line: the story would read past the end"));
+      reached_[first] = true;
+      CheckTagLike(first);
+      if (!misspelt_)
+        Error(first, QStringLiteral("a page on the script's last line: the story would read past the end"));
       return false;
     }
     const bool endPage = L[first + 1].text == QLatin1String("end");
@@ -246,21 +278,19 @@ class Linter {
       reached_[i] = true;
       const QString& t = L[i].text;
       if (LooksLikeLabel(t)) {
-        Error(i, QStringLiteral("the chapter %1 runs into this label: close it with <GAME> or <END> first").arg(label));
+        if (!misspelt_)
+          Error(i, QStringLiteral("the chapter %1 runs into this label: close it with <GAME> or <END> first").arg(label));
         return false;
       }
-      for (const QString& tag : kTags)
-        if (t != tag && t.trimmed().compare(tag, Qt::CaseInsensitive) == 0) {
-          Error(i, QStringLiteral("\"%1\" differs from the tag %2 and would be shown as text").arg(t, tag));
-          break;
-        }
+      CheckTagLike(i);
       if (t == QLatin1String("end") && row != 1)
         Warning(i, QStringLiteral("\"end\" as a page's %1 line is shown as a plain word; only a second line \"end\" changes the page")
                        .arg(row == 0 ? QStringLiteral("first") : QStringLiteral("third")));
       CheckFits(i, row, endPage);
       drawn = row + 1;
       if (i + 1 >= L.size()) {
-        Error(i, QStringLiteral("the page ends on the script's last line: the story would read past the end"));
+        if (!misspelt_)
+          Error(i, QStringLiteral("the page ends on the script's last line: the story would read past the end"));
         return false;
       }
       if (TagIndex(L[i + 1].text) != kText) break;

@@ -26,7 +26,8 @@ const char kUsage[] =
     "      (content: " TOWAREZE_CONTENT_DIR " under the working directory; out: the working directory)\n"
     "  list [PACK]        each item's name, offset, bytes and size, then the script\n"
     "  extract [PACK] DIR each item as DIR/NN-name.png and the script as DIR/script.txt (UTF-8)\n"
-    "  lint [SCRIPT]      check a UTF-8 scenario file or folder (default: the shipped scenario)\n"
+    "  lint [SCRIPT]      check a UTF-8 scenario file or folder\n"
+    "      (default: " TOWAREZE_CONTENT_DIR "/scenario under the working directory)\n"
     "  --help             show this help\n"
     "\n"
     "PACK defaults to data/towareze.red under the working directory.\n";

@@ -33,12 +33,14 @@ void AppendScenarioText(const QString& file, const QByteArray& utf8, Scenario& i
   }
   int lineNo = 0;
   qsizetype start = 0;
+  // Lines that are not UTF-8: the first one and how many. A file saved in another
+  // encoding has them on every line with a kana or kanji; one error for the file says so.
+  int firstBad = 0, bad = 0;
   auto takeLine = [&](qsizetype end) {
     ++lineNo;
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = dec.decode(QByteArrayView(p + start, end - start));
-    if (dec.hasError())
-      into.issues.push_back({Issue::Error, file, lineNo, QStringLiteral("the line is not valid UTF-8")});
+    if (dec.hasError() && bad++ == 0) firstBad = lineNo;
     into.lines.push_back({file, lineNo, text});
   };
   qsizetype i = 0;
@@ -52,6 +54,17 @@ void AppendScenarioText(const QString& file, const QByteArray& utf8, Scenario& i
     }
   }
   if (start < n) takeLine(n);
+  if (bad == 0) return;
+  QString msg = bad == 1 ? QStringLiteral("the line is not valid UTF-8")
+                          : QStringLiteral("%1 lines are not valid UTF-8, the first at line %2").arg(bad).arg(firstBad);
+  // Shift-JIS is what the game's own pack holds, so a file saved that way is the likely case.
+  QStringDecoder sjis("Shift_JIS", QStringDecoder::Flag::Stateless);
+  (void)sjis.decode(QByteArrayView(p, n));
+  if (sjis.isValid() && !sjis.hasError())
+    msg += QStringLiteral("; the file reads as Shift-JIS: save it as UTF-8");
+  else
+    msg += QStringLiteral("; save the file as UTF-8");
+  into.issues.push_back({Issue::Error, file, bad == 1 ? firstBad : 0, msg});
 }
 
 Scenario LoadScenario(const QString& path) {

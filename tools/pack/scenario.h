@@ -35,7 +35,9 @@ struct Scenario {
 
 // Splits UTF-8 bytes into lines (CR LF, lone CR and lone LF end a line; a line end at the
 // very end adds no empty line) and appends them to `into`. A leading byte-order mark is
-// dropped. A line that is not valid UTF-8 is kept with U+FFFD and reported as an error.
+// dropped. A line that is not valid UTF-8 is kept with U+FFFD; one error tells of it (at
+// its line when it is the only one, else for the whole file, saying when the file reads
+// as Shift-JIS).
 void AppendScenarioText(const QString& file, const QByteArray& utf8, Scenario& into);
 
 // Reads one file, or every *.txt file of a folder in name order.

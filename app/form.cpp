@@ -2,6 +2,7 @@
 #include "app/form.h"
 
 #include <QCoreApplication>
+#include <cstdlib>
 
 const char* const kGameVersion = TOWAREZE_VERSION;  // the project version, from the build
 
@@ -24,6 +25,8 @@ TForm1::TForm1(plat::Host& h)
   N1.Add(BGM_Btn1);
   BGM_Btn1.Add(ON1);
   BGM_Btn1.Add(OFF1);
+  N1.Add(Vol_Btn1);
+  for (plat::MenuItem* m : {&Vol_0, &Vol_25, &Vol_50, &Vol_75, &Vol_100}) Vol_Btn1.Add(*m);
   N1.Add(Auto_Btn1);
   N1.Add(Lev_Btn1);
   for (plat::MenuItem* m : {&L_1, &L_2, &L_3, &L_4, &L_5}) Lev_Btn1.Add(*m);
@@ -37,6 +40,7 @@ TForm1::TForm1(plat::Host& h)
   War_Btn1.Add(L_Btn1);
 
   ON1.SetChecked(true);
+  Vol_100.SetChecked(true);
   L_1.SetChecked(true);
   Col_0.SetChecked(true);
 
@@ -47,6 +51,8 @@ TForm1::TForm1(plat::Host& h)
   Save_Btn1.OnClick = [](plat::MenuItem&) {};  // the save and load commands do nothing
   Load_Btn1.OnClick = [](plat::MenuItem&) {};
   for (plat::MenuItem* m : {&ON1, &OFF1}) m->OnClick = [this](plat::MenuItem& i) { ON1Click(i); };
+  for (plat::MenuItem* m : {&Vol_0, &Vol_25, &Vol_50, &Vol_75, &Vol_100})
+    m->OnClick = [this](plat::MenuItem& i) { Vol_Click(i); };
   for (plat::MenuItem* m : {&L_1, &L_2, &L_3, &L_4, &L_5}) m->OnClick = [this](plat::MenuItem& i) { L_1Click(i); };
   for (plat::MenuItem* m : {&Jun_1, &Jun_2}) m->OnClick = [this](plat::MenuItem& i) { Jun_1Click(i); };
   for (plat::MenuItem* m : {&Col_1, &Col_2, &Col_3, &Col_4, &Col_0})
@@ -123,6 +129,7 @@ void TForm1::FormCreate() {
 
 namespace {
 const QString kSoundEffects = QStringLiteral("sound-effects");
+const QString kSoundVolume = QStringLiteral("sound-volume");  // percent: 0, 25, 50, 75 or 100
 }
 
 // After the reset at start-up: the pictures seen and the settings of earlier runs. The
@@ -134,6 +141,14 @@ void TForm1::ApplyKept() {
     ON1.SetChecked(false);
     OFF1.SetChecked(true);
     BGM_Btn1.SetCaption(QStringLiteral("効果音 OFF"));
+  }
+  {
+    // A kept volume between the steps (the file edited by hand) takes the nearest step.
+    const int kept = Kept.settings().Int(kSoundVolume, 100, 0, 100);
+    plat::MenuItem* step = &Vol_100;
+    for (plat::MenuItem* m : {&Vol_0, &Vol_25, &Vol_50, &Vol_75, &Vol_100})
+      if (std::abs(m->Tag - kept) < std::abs(step->Tag - kept)) step = m;
+    Vol_Click(*step);
   }
   if (Kept.settings().Bool(QStringLiteral("auto-advance"), false)) SetAutoMode(true);
 }
@@ -189,6 +204,13 @@ void TForm1::ON1Click(plat::MenuItem& item) {
     BGM_Btn1.SetCaption(QStringLiteral("効果音 OFF"));
   }
   Kept.settings().SetBool(kSoundEffects, ON1.Checked());
+}
+
+void TForm1::Vol_Click(plat::MenuItem& item) {
+  for (plat::MenuItem* m : {&Vol_0, &Vol_25, &Vol_50, &Vol_75, &Vol_100}) m->SetChecked(m == &item);
+  Vol_Btn1.SetCaption(QStringLiteral("音量 ") + item.Caption());
+  host.SetSoundVolume(item.Tag);
+  if (Kept.settings().Int(kSoundVolume, 100, 0, 100) != item.Tag) Kept.settings().SetInt(kSoundVolume, item.Tag);
 }
 
 namespace {

@@ -55,7 +55,10 @@ void Report(const char* what, std::vector<double> v) {
     return;
   }
   const double med = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-  std::printf("%-8s n=%3zu  median %6.2f ms  min %6.2f  max %6.2f\n", what, v.size(), med, v.front(), v.back());
+  // The 90th percentile: the smallest value that at least 90 % of the samples do not exceed.
+  const double p90 = v[std::min(v.size() - 1, (v.size() * 9 + 9) / 10 - 1)];
+  std::printf("%-8s n=%3zu  median %6.2f ms  p90 %6.2f  min %6.2f  max %6.2f\n", what, v.size(), med, p90, v.front(),
+              v.back());
 }
 
 }  // namespace
@@ -217,6 +220,7 @@ int main(int argc, char** argv) {
   }
   std::printf("heard whole: %d of %d effects after a pause, %d of %d replacing ones\n", whole, heard, wholeReplacing,
               heardReplacing);
+  std::printf("output streams the game made: %d (for %d effects)\n", host.SoundStreamsMade(), 1 + 3 * plays);
   std::printf("largest step where a replacement takes over: %.4f of full scale (%d replacements)\n", worstStep / 32768.0,
               steps);
   return 0;

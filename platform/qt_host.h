@@ -32,7 +32,7 @@ namespace plat {
 
 class MenuItem;
 class ScreenWidget;
-class SoundPlayer;
+class EffectPlayer;
 
 class QtHost : public QObject, public Host {
   Q_OBJECT
@@ -47,6 +47,7 @@ class QtHost : public QObject, public Host {
   void ShowMessage(const QString& text) override;
   void ShowAbout(const QString& title, const QString& text) override;
   void PlaySound(const std::string& path) override;
+  void SetSoundVolume(int percent) override;
   void SetCursor(Cursor c) override;
   Cursor GetCursor() const override { return cursor_; }
   void SetScreen(Bitmap* screen) override;
@@ -92,6 +93,8 @@ class QtHost : public QObject, public Host {
   // The file, as an absolute path in bytes, that the last effect was handed to the
   // player as (for tests).
   const std::string& LastSoundFile() const { return lastSoundFile_; }
+  // How many output streams the sound effects have made in this run (for the benchmark).
+  int SoundStreamsMade() const;
 
   // Called by the window.
   void OnCloseRequested();
@@ -164,9 +167,7 @@ class QtHost : public QObject, public Host {
   QAction* biggerAction_ = nullptr;
   QAction* smallerAction_ = nullptr;
   QAction* leaveFullAction_ = nullptr;
-  QThread* soundThread_ = nullptr;
-  SoundPlayer* sound_ = nullptr;
-  bool soundOpened_ = false;
+  std::unique_ptr<EffectPlayer> sound_;
   std::string lastSoundFile_;
 };
 

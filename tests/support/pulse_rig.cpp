@@ -97,8 +97,19 @@ std::string PulseServer::Start(ServerKind kind) {
   char tmpl[] = "/tmp/towareze-pulse-XXXXXX";
   if (!::mkdtemp(tmpl)) return std::string("cannot make a temporary folder: ") + std::strerror(errno);
   dir_ = tmpl;
+  kind_ = kind;
   for (const char* sub : {"/runtime", "/state", "/config", "/home"}) ::mkdir((dir_ + sub).c_str(), 0700);
-  if (kind == ServerKind::kPipeWire) return StartPipeWire();
+  return Launch();
+}
+
+std::string PulseServer::Restart() {
+  if (dir_.empty()) return "no server of the rig's own to restart";
+  EndServers();
+  return Launch();
+}
+
+std::string PulseServer::Launch() {
+  if (kind_ == ServerKind::kPipeWire) return StartPipeWire();
   const std::string socketPath = dir_ + "/runtime/native";
   const std::string log = dir_ + "/daemon.log";
   // No rewinds: the monitor then hands each block over as the sink plays it, instead
@@ -206,6 +217,17 @@ std::string PulseServer::StartPipeWire() {
 }
 
 void PulseServer::Stop() {
+  EndServers();
+  if (!address_.empty()) ::unsetenv("PULSE_SERVER");
+  address_.clear();
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    dir_.clear();
+  }
+}
+
+void PulseServer::EndServers() {
   const bool group = group_;
   group_ = false;
   if (pid_ > 0) {
@@ -222,13 +244,6 @@ void PulseServer::Stop() {
       waited += 10;
     }
     pid_ = -1;
-  }
-  if (!address_.empty()) ::unsetenv("PULSE_SERVER");
-  address_.clear();
-  if (!dir_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    dir_.clear();
   }
 }
 

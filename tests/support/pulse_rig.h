@@ -43,6 +43,9 @@ class PulseServer {
   // Empty on success, otherwise what went wrong (with the end of the daemon's log).
   std::string Start(ServerKind kind = ServerKind::kPulseAudio);
   void Stop();
+  // Ends the server and starts it again at the same address, as a desktop's restarts
+  // (a new null sink: the monitor must be recorded anew). Not for another running server.
+  std::string Restart();
   const std::string& Address() const { return address_; }
 
  private:
@@ -50,6 +53,10 @@ class PulseServer {
   std::string address_;
   pid_t pid_ = -1;
   bool group_ = false;  // pid_ leads a process group of several servers
+  ServerKind kind_ = ServerKind::kPulseAudio;
+
+  std::string Launch();
+  void EndServers();
 
   std::string StartPipeWire();
   std::string WaitForSocket(const std::string& socketPath, const std::string& log, const char* what);

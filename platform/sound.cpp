@@ -150,7 +150,7 @@ void EffectPlayer::Impl::Lost() {
     if (everConnected)
       std::fprintf(stderr, "towareze: the sound server went away; the sound effects come back when it answers again\n");
     else
-      std::fprintf(stderr, "towareze: no sound server answers; the game plays without sound effects until one does\n");
+      std::fprintf(stderr, "towareze: no sound server or sound device answers; the game plays without sound effects until one does\n");
   }
   After(&retry, retryMs, OnRetry);
   retryMs = std::min(retryMs * 2, kLongestRetryMs);

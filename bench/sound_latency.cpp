@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   fixture::MonitorRecorder rec;
-  err = rec.Start(address, fragmentMs);
+  err = rec.Start(address, fragmentMs, /*withReference=*/false);
   if (err.empty() && !rec.WaitLive()) err = "the null sink's monitor hands over no sound";
   if (!err.empty()) {
     std::fprintf(stderr, "%s\n", err.c_str());

@@ -77,6 +77,13 @@ struct EffectPlayer::Impl {
   WavSound pending;
   bool hasPending = false;
   Clock::time_point pendingAt;
+  // An effect asked for while the server was being asked where it reads, and replaced by
+  // a later one before the answer came: it is written before the later one, for as long
+  // as the game waited between the two, then faded (calls quicker than a round trip to a
+  // busy server are each heard, as they were asked for).
+  WavSound cutShort;
+  bool hasCutShort = false;
+  Clock::time_point cutShortAt;
   bool askedWhere = false;      // a question about the read position is on its way
   // What was last written, ending at the server's write position: a replaced effect's
   // fade is made from these samples.
@@ -97,7 +104,7 @@ struct EffectPlayer::Impl {
   void Lost();
   void MakeStream(const pa_sample_spec& format);
   void DropStream();
-  void Take(WavSound sound);
+  void Take(WavSound sound, Clock::time_point at);
   void Start();
   void Write(std::vector<int16_t> data, size_t effectEnd, int64_t offset, pa_seek_mode_t seek);
   void After(pa_time_event** event, int ms, pa_time_event_cb_t cb);
@@ -226,6 +233,8 @@ void EffectPlayer::Impl::DropStream() {
   stream = nullptr;
   streamReady = false;
   askedWhere = false;
+  hasCutShort = false;
+  cutShort = WavSound();
   held.clear();
   heldEffectEnd = 0;
   soundingUntil = Clock::time_point();
@@ -290,13 +299,18 @@ void EffectPlayer::Impl::OnWake(pa_mainloop_api*, pa_io_event*, int fd, pa_io_ev
     const double gain = GainOf(p->volume);
     for (int16_t& s : sound.samples) s = int16_t(std::lround(s * gain));
   }
-  p->pendingAt = at;
-  p->Take(std::move(sound));
+  p->Take(std::move(sound), at);
 }
 
 // An effect to play: at once if the stream is there, else once it is.
-void EffectPlayer::Impl::Take(WavSound sound) {
+void EffectPlayer::Impl::Take(WavSound sound, Clock::time_point at) {
+  if (hasPending && askedWhere && pending.rate == sound.rate && pending.channels == sound.channels) {
+    cutShort = std::move(pending);
+    cutShortAt = pendingAt;
+    hasCutShort = true;
+  }
   pending = std::move(sound);
+  pendingAt = at;
   hasPending = true;
   if (!context || pa_context_get_state(context) != PA_CONTEXT_READY) {
     Connect();  // an effect does not wait for the next try
@@ -353,6 +367,7 @@ void EffectPlayer::Impl::OnWhere(pa_stream* s, int success, void* self) {
   std::vector<int16_t> data;
   if (!t || t->read_index_corrupt || t->write_index_corrupt) {
     // The server cannot say: the effect waits behind what it holds.
+    p->hasCutShort = false;
     data = std::move(p->pending.samples);
     p->hasPending = false;
     const size_t end = data.size();
@@ -360,9 +375,18 @@ void EffectPlayer::Impl::OnWhere(pa_stream* s, int success, void* self) {
     p->Write(std::move(data), end, 0, PA_SEEK_RELATIVE);
     return;
   }
+  // Where the server reads now: where it read when it answered, and what it has played
+  // since (the answer may have waited for this thread on a busy machine).
+  int64_t readIndex = t->read_index;
+  if (t->playing) {
+    struct timeval now;
+    pa_gettimeofday(&now);
+    if (pa_timeval_cmp(&now, &t->timestamp) > 0)
+      readIndex += int64_t(pa_usec_to_bytes(pa_timeval_diff(&now, &t->timestamp), &p->spec));
+  }
   // Where `held` starts and where the server reads, in samples from `held`'s start.
   const int64_t heldStart = t->write_index - int64_t(p->held.size() * sizeof(int16_t));
-  const int64_t readAt = std::max<int64_t>(t->read_index, heldStart);
+  const int64_t readAt = std::max<int64_t>(readIndex, heldStart);
   const size_t from = size_t((readAt - heldStart) / int64_t(frame)) * channels;
   const size_t lead = p->leadSamples;
   const size_t fade = BytesFor(p->spec, kFadeMs) / sizeof(int16_t) / channels;
@@ -381,6 +405,22 @@ void EffectPlayer::Impl::OnWhere(pa_stream* s, int success, void* self) {
       for (size_t c = 0; c < channels; ++c)
         data.push_back(int16_t(std::lround(p->held[fadeAt + i * channels + c] * gain)));
     }
+  }
+  if (p->hasCutShort) {
+    // The effect asked for before the pending one, for as long as the game waited
+    // between the two, then faded.
+    const auto& cut = p->cutShort.samples;
+    const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(p->pendingAt - p->cutShortAt);
+    const size_t keep = std::min(cut.size(), size_t(std::max<int64_t>(0, waited.count())) * p->spec.rate / 1000000 * channels);
+    data.insert(data.end(), cut.begin(), cut.begin() + long(keep));
+    const size_t rest = (cut.size() - keep) / channels;
+    const size_t frames = std::min(fade, rest);
+    for (size_t i = 0; i < frames; ++i) {
+      const double gain = rest <= fade ? 1.0 : 0.5 + 0.5 * std::cos(M_PI * double(i + 1) / double(fade));
+      for (size_t c = 0; c < channels; ++c) data.push_back(int16_t(std::lround(cut[keep + i * channels + c] * gain)));
+    }
+    p->hasCutShort = false;
+    p->cutShort = WavSound();
   }
   data.insert(data.end(), p->pending.samples.begin(), p->pending.samples.end());
   p->hasPending = false;

@@ -8,6 +8,7 @@
 // with its PulseAudio-protocol server, as on a GNOME desktop (a CTest entry of its own
 // runs the tests that way). Where it cannot be started the tests fail and say why;
 // TOWAREZE_NO_SOUND_SERVER=1 skips them on a machine without it (never in CI).
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -151,6 +153,32 @@ class RealSoundServer : public ::testing::Test {
     recorder.Stop();
   }
 
+  // Runs a test: plays, records, checks. A check that fails while the server lost sound
+  // during the test (the rig's reference tone beside the game's broke too) tells nothing
+  // about the game: the test is then skipped, saying what failed and that the server lost
+  // sound. A failure while the reference played on whole is the game's, and stands.
+  static void Judge(fixture::MonitorRecorder& rec, const std::function<void()>& test) {
+    const size_t from = rec.Count();
+    testing::TestPartResultArray results;
+    {
+      testing::ScopedFakeTestPartResultReporter catcher(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      test();
+    }
+    std::string failed;
+    for (int i = 0; i < results.size(); ++i)
+      if (results.GetTestPartResult(i).failed()) failed += std::string(results.GetTestPartResult(i).message()) + "\n";
+    if (failed.empty()) return;
+    if (!rec.ReferenceWhole(from, rec.Count()))
+      GTEST_SKIP() << "The server lost sound during this test: the reference tone the rig plays beside the game's "
+                      "broke too, so what follows is not the game's fault.\n"
+                   << failed;
+    for (int i = 0; i < results.size(); ++i) {
+      const testing::TestPartResult& r = results.GetTestPartResult(i);
+      if (r.failed()) ADD_FAILURE_AT(r.file_name() ? r.file_name() : "?", r.line_number()) << r.message();
+    }
+  }
+
   // Lets the game run (its events processed) for `ms`.
   static void Run(int ms) { QTest::qWait(ms); }
 
@@ -174,6 +202,7 @@ class RealSoundServer : public ::testing::Test {
 };
 
 TEST_F(RealSoundServer, EachEffectIsHeardWholeOnceForEachCall) {
+  Judge(recorder, [&] {
   for (int n = 1; n <= 4; ++n) {
     game->form->PlayEffect(n);
     Run(int(fx[n].size() * 1000 / kRate) + 400);
@@ -192,6 +221,7 @@ TEST_F(RealSoundServer, EachEffectIsHeardWholeOnceForEachCall) {
     spans.push_back({heard[0].at, heard[0].at + fx[n].size()});
   }
   EXPECT_EQ(LoudestElsewhere(rec, spans), 0u) << "nothing else is heard";
+  });
 }
 
 // Calls quicker than the effects (re_4 is 230 ms long, re_2 360 ms, the calls 50 ms
@@ -199,6 +229,7 @@ TEST_F(RealSoundServer, EachEffectIsHeardWholeOnceForEachCall) {
 // hears each effect once, the replaced ones cut short by a fade that ends near silence
 // just where the next one starts, the last one whole; nothing is queued behind.
 TEST_F(RealSoundServer, AQuickSeriesGivesOneEffectPerCallEachCutByAShortFade) {
+  Judge(recorder, [&] {
   const int order[] = {4, 2, 4, 1};
   const int gapMs[] = {50, 50, 50, 0};
   for (int i = 0; i < 4; ++i) {
@@ -240,11 +271,13 @@ TEST_F(RealSoundServer, AQuickSeriesGivesOneEffectPerCallEachCutByAShortFade) {
   EXPECT_EQ(heard[3].whole, fx[1].size()) << "the last effect is heard whole";
   spans.push_back({heard[3].at, heard[3].at + fx[1].size()});
   EXPECT_EQ(LoudestElsewhere(rec, spans), 0u) << "nothing else is heard";
+  });
 }
 
 // 効果音 OFF in the game's menu: neither the game's calls nor a press on the title's
 // start button make a sound. Back ON, the effects are heard again.
 TEST_F(RealSoundServer, OffInTheMenuIsSilentAndOnIsHeard) {
+  Judge(recorder, [&] {
   TForm1& form = *game->form;
   ASSERT_TRUE(fixture::WaitFor([&] { return form.State.Scene == scTitle && !form.G_Timer.Enabled(); }, 10000))
       << "the title is shown";
@@ -268,12 +301,14 @@ TEST_F(RealSoundServer, OffInTheMenuIsSilentAndOnIsHeard) {
   ASSERT_EQ(heard.size(), 1u) << "ON again: the effect is heard";
   EXPECT_GE(heard[0].at, offTo);
   EXPECT_EQ(heard[0].whole, fx[3].size());
+  });
 }
 
 // A game installed in a folder whose name is not UTF-8 (Latin-1 bytes): the effect's
 // path keeps the system's bytes from the working directory to the file's open, so the
 // effect is heard whole as anywhere else.
 TEST_F(RealSoundServer, AnEffectInAFolderWhoseNameIsNotUtf8IsHeardWhole) {
+  Judge(recorder, [&] {
   const std::string latin1 = game->dir.Path() + "/d\xe9j\xe0";
   std::filesystem::create_directories(latin1 + "/wav");
   std::filesystem::copy_file(std::string(TOWAREZE_BUILD_DIR) + "/wav/re_3.wav", latin1 + "/wav/re_3.wav");
@@ -287,6 +322,7 @@ TEST_F(RealSoundServer, AnEffectInAFolderWhoseNameIsNotUtf8IsHeardWhole) {
   const auto heard = FindEffect(recorder.Samples(), fx[3]);
   ASSERT_EQ(heard.size(), 1u) << "the effect in the Latin-1 folder is heard";
   EXPECT_EQ(heard[0].whole, fx[3].size());
+  });
 }
 
 // The 音量 steps as a player hears them: at each step the effect is the shipped one
@@ -294,6 +330,7 @@ TEST_F(RealSoundServer, AnEffectInAFolderWhoseNameIsNotUtf8IsHeardWhole) {
 // eighth of the amplitude, −18 dB), sample by sample; at 0 % nothing is heard. The step
 // chosen last is kept: the next run of the game plays at it.
 TEST_F(RealSoundServer, VolumeStepsAreHeardAtTheirLevelsAndKeptForTheNextRun) {
+  Judge(recorder, [&] {
   QTemporaryDir root;
   const keep::Places places{root.path() + "/config", root.path() + "/data"};
   StartGame(&places);
@@ -338,6 +375,7 @@ TEST_F(RealSoundServer, VolumeStepsAreHeardAtTheirLevelsAndKeptForTheNextRun) {
   Run(effectMs + 300);
   heardAt(25, "the next run");
   EXPECT_EQ(LoudestElsewhere(recorder.Samples(), spans), 0u) << "nothing else is heard, nothing at 0 %";
+  });
 }
 
 // The sink inputs the server lists, each as its number and its properties.
@@ -405,6 +443,7 @@ TEST_F(RealSoundServer, AfterTheServerRestartsTheNextEffectsAreHeardAgain) {
   ASSERT_TRUE(after.WaitLive());
   // The first effect after the restart may come while the game still connects; the ones
   // after it are heard.
+  Judge(after, [&] {
   game->form->PlayEffect(2);
   Run(1000);
   for (int n : {3, 4}) {
@@ -412,12 +451,12 @@ TEST_F(RealSoundServer, AfterTheServerRestartsTheNextEffectsAreHeardAgain) {
     Run(int(fx[n].size() * 1000 / kRate) + 300);
   }
   const Pcm rec = after.Samples();
-  after.Stop();
   for (int n : {3, 4}) {
     const auto heard = FindEffect(rec, fx[n]);
     ASSERT_EQ(heard.size(), 1u) << "re_" << n << " heard after the restart";
     EXPECT_EQ(heard[0].whole, fx[n].size()) << "re_" << n << " heard to its end";
   }
+  });
 }
 
 // Without a sound server the game says so in one line on stderr and plays on: the real

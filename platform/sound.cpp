@@ -351,6 +351,8 @@ void EffectPlayer::Impl::Start() {
     if (o) {
       askedWhere = true;
       pa_operation_unref(o);
+    } else {
+      OnWhere(stream, 0, this);  // the question cannot be sent: the effect follows what is held
     }
   }
 }

@@ -173,7 +173,10 @@ int main(int argc, char** argv) {
     settle(gapMs);
     const int n = 1 + i % 4;
     t = timedPlay(n, &start, 1);
-    if (t < 0) continue;
+    if (t < 0) {
+      std::printf("re_%d after a pause (play %d): its first samples not heard within 1 s\n", n, i + 1);
+      continue;
+    }
     paused.push_back(t);
     settle(int(fx[n].samples.size() * 1000 / fx[n].rate) + 100);
     ++heard;
@@ -192,7 +195,10 @@ int main(int argc, char** argv) {
     settle(60);
     size_t next = 0;
     t = timedPlay(3, &next, 2);
-    if (t < 0) continue;
+    if (t < 0) {
+      std::printf("re_3 replacing (play %d): its first samples not heard within 1 s\n", i + 1);
+      continue;
+    }
     replace.push_back(t);
     settle(300);
     const std::vector<int16_t> s = rec.Samples(next - 1);

@@ -21,8 +21,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Milliseconds of sound in a format, in bytes (whole frames).
-size_t BytesFor(const pa_sample_spec& spec, int ms) {
-  return size_t(spec.rate) * size_t(ms) / 1000 * pa_frame_size(&spec);
+size_t BytesFor(const pa_sample_spec& streamFormat, int ms) {
+  return size_t(streamFormat.rate) * size_t(ms) / 1000 * pa_frame_size(&streamFormat);
 }
 
 // The properties that name the game's stream in the desktop's mixers.
@@ -59,7 +59,7 @@ struct EffectPlayer::Impl {
   // The sound thread's own state (touched only there, or before the thread starts).
   pa_context* context = nullptr;
   pa_stream* stream = nullptr;
-  pa_sample_spec spec{};        // the stream's format
+  pa_sample_spec streamFormat{};        // the stream's format
   bool streamReady = false;
   // Whether the server reads a stream in whole blocks of its step (PipeWire's does, one
   // block a graph cycle), and that step: a replacing effect's lead must cover it.
@@ -199,9 +199,9 @@ void EffectPlayer::Impl::OnServerInfo(pa_context*, const pa_server_info* info, v
 
 void EffectPlayer::Impl::MakeStream(const pa_sample_spec& format) {
   DropStream();
-  spec = format;
+  streamFormat = format;
   pa_proplist* props = Properties(who);
-  stream = pa_stream_new_with_proplist(context, "効果音", &spec, nullptr, props);
+  stream = pa_stream_new_with_proplist(context, "効果音", &streamFormat, nullptr, props);
   pa_proplist_free(props);
   if (!stream) return;
   streamsMade.fetch_add(1);
@@ -211,9 +211,9 @@ void EffectPlayer::Impl::MakeStream(const pa_sample_spec& format) {
   // next effect at once).
   pa_buffer_attr attr;
   attr.maxlength = uint32_t(-1);
-  attr.tlength = uint32_t(BytesFor(spec, kBufferMs));
+  attr.tlength = uint32_t(BytesFor(streamFormat, kBufferMs));
   attr.prebuf = 0;
-  attr.minreq = uint32_t(BytesFor(spec, kStepMs));
+  attr.minreq = uint32_t(BytesFor(streamFormat, kStepMs));
   attr.fragsize = uint32_t(-1);
   const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
   corked = true;
@@ -250,7 +250,7 @@ void EffectPlayer::Impl::OnStreamState(pa_stream* s, void* self) {
       // which it asks for more) and kLeadMs.
       const pa_buffer_attr* attr = pa_stream_get_buffer_attr(s);
       const size_t step = p->readsInBlocks && attr ? attr->minreq : 0;
-      p->leadSamples = (step + BytesFor(p->spec, kLeadMs)) / sizeof(int16_t) / p->spec.channels * p->spec.channels;
+      p->leadSamples = (step + BytesFor(p->streamFormat, kLeadMs)) / sizeof(int16_t) / p->streamFormat.channels * p->streamFormat.channels;
       if (p->hasPending) {
         p->Start();
       } else {
@@ -317,7 +317,7 @@ void EffectPlayer::Impl::Take(WavSound sound, Clock::time_point at) {
     return;
   }
   const pa_sample_spec format{PA_SAMPLE_S16LE, uint32_t(pending.rate), uint8_t(pending.channels)};
-  if (!stream || !pa_sample_spec_equal(&format, &spec)) {
+  if (!stream || !pa_sample_spec_equal(&format, &streamFormat)) {
     // An effect of another format (the game's own are all 44,100 Hz mono) gets a
     // stream of its format; the one playing stops with the old stream.
     MakeStream(format);
@@ -334,7 +334,7 @@ void EffectPlayer::Impl::Start() {
     pending = WavSound();
     return;
   }
-  const size_t tail = BytesFor(spec, kTailMs) / sizeof(int16_t);
+  const size_t tail = BytesFor(streamFormat, kTailMs) / sizeof(int16_t);
   if (corked || Clock::now() >= soundingUntil) {
     // Nothing of ours sounds: the effect goes where the server reads, at once.
     std::vector<int16_t> data = std::move(pending.samples);
@@ -363,9 +363,9 @@ void EffectPlayer::Impl::OnWhere(pa_stream* s, int success, void* self) {
   p->askedWhere = false;
   if (!p->hasPending) return;
   const pa_timing_info* t = success ? pa_stream_get_timing_info(s) : nullptr;
-  const size_t frame = pa_frame_size(&p->spec);
-  const size_t channels = p->spec.channels;
-  const size_t tail = BytesFor(p->spec, kTailMs) / sizeof(int16_t);
+  const size_t frame = pa_frame_size(&p->streamFormat);
+  const size_t channels = p->streamFormat.channels;
+  const size_t tail = BytesFor(p->streamFormat, kTailMs) / sizeof(int16_t);
   std::vector<int16_t> data;
   if (!t || t->read_index_corrupt || t->write_index_corrupt) {
     // The server cannot say: the effect waits behind what it holds.
@@ -384,14 +384,14 @@ void EffectPlayer::Impl::OnWhere(pa_stream* s, int success, void* self) {
     struct timeval now;
     pa_gettimeofday(&now);
     if (pa_timeval_cmp(&now, &t->timestamp) > 0)
-      readIndex += int64_t(pa_usec_to_bytes(pa_timeval_diff(&now, &t->timestamp), &p->spec));
+      readIndex += int64_t(pa_usec_to_bytes(pa_timeval_diff(&now, &t->timestamp), &p->streamFormat));
   }
   // Where `held` starts and where the server reads, in samples from `held`'s start.
   const int64_t heldStart = t->write_index - int64_t(p->held.size() * sizeof(int16_t));
   const int64_t readAt = std::max<int64_t>(readIndex, heldStart);
   const size_t from = size_t((readAt - heldStart) / int64_t(frame)) * channels;
   const size_t lead = p->leadSamples;
-  const size_t fade = BytesFor(p->spec, kFadeMs) / sizeof(int16_t) / channels;
+  const size_t fade = BytesFor(p->streamFormat, kFadeMs) / sizeof(int16_t) / channels;
   const size_t oldEnd = p->heldEffectEnd;
   if (from < oldEnd) {
     // What the server reads now and kLeadMs more of the old effect, as it is (the server
@@ -413,7 +413,7 @@ void EffectPlayer::Impl::OnWhere(pa_stream* s, int success, void* self) {
     // between the two, then faded.
     const auto& cut = p->cutShort.samples;
     const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(p->pendingAt - p->cutShortAt);
-    const size_t keep = std::min(cut.size(), size_t(std::max<int64_t>(0, waited.count())) * p->spec.rate / 1000000 * channels);
+    const size_t keep = std::min(cut.size(), size_t(std::max<int64_t>(0, waited.count())) * p->streamFormat.rate / 1000000 * channels);
     data.insert(data.end(), cut.begin(), cut.begin() + long(keep));
     const size_t rest = (cut.size() - keep) / channels;
     const size_t frames = std::min(fade, rest);
@@ -440,10 +440,10 @@ void EffectPlayer::Impl::Write(std::vector<int16_t> data, size_t effectEnd, int6
   // cut there.
   const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream);
   const size_t most = attr && attr->maxlength != uint32_t(-1) ? attr->maxlength / sizeof(int16_t) : data.size();
-  if (data.size() > most) data.resize(most / spec.channels * spec.channels);
+  if (data.size() > most) data.resize(most / streamFormat.channels * streamFormat.channels);
   effectEnd = std::min(effectEnd, data.size());
   if (pa_stream_write(stream, data.data(), data.size() * sizeof(int16_t), nullptr, offset, seek) < 0) return;
-  const auto playMs = std::chrono::milliseconds(int64_t(effectEnd / spec.channels) * 1000 / spec.rate);
+  const auto playMs = std::chrono::milliseconds(int64_t(effectEnd / streamFormat.channels) * 1000 / streamFormat.rate);
   soundingUntil = Clock::now() + playMs + std::chrono::milliseconds(kBufferMs + kTailMs);
   held = std::move(data);
   heldEffectEnd = effectEnd;

@@ -2,6 +2,7 @@
 #include "app/form.h"
 
 #include <QCoreApplication>
+#include <cstdlib>
 
 const char* const kGameVersion = TOWAREZE_VERSION;  // the project version, from the build
 
@@ -22,6 +23,8 @@ TForm1::TForm1(plat::Host& h)
   N1.Add(BGM_Btn1);
   BGM_Btn1.Add(ON1);
   BGM_Btn1.Add(OFF1);
+  N1.Add(Vol_Btn1);
+  for (plat::MenuItem* m : {&Vol_0, &Vol_25, &Vol_50, &Vol_75, &Vol_100}) Vol_Btn1.Add(*m);
   N1.Add(Auto_Btn1);
   N1.Add(Lev_Btn1);
   for (plat::MenuItem* m : {&L_1, &L_2, &L_3, &L_4, &L_5}) Lev_Btn1.Add(*m);
@@ -35,6 +38,7 @@ TForm1::TForm1(plat::Host& h)
   War_Btn1.Add(L_Btn1);
 
   ON1.SetChecked(true);
+  Vol_100.SetChecked(true);
   L_1.SetChecked(true);
   Col_0.SetChecked(true);
 
@@ -45,6 +49,8 @@ TForm1::TForm1(plat::Host& h)
   Save_Btn1.OnClick = [](plat::MenuItem&) {};  // the save and load commands do nothing
   Load_Btn1.OnClick = [](plat::MenuItem&) {};
   for (plat::MenuItem* m : {&ON1, &OFF1}) m->OnClick = [this](plat::MenuItem& i) { ON1Click(i); };
+  for (plat::MenuItem* m : {&Vol_0, &Vol_25, &Vol_50, &Vol_75, &Vol_100})
+    m->OnClick = [this](plat::MenuItem& i) { Vol_Click(i); };
   for (plat::MenuItem* m : {&L_1, &L_2, &L_3, &L_4, &L_5}) m->OnClick = [this](plat::MenuItem& i) { L_1Click(i); };
   for (plat::MenuItem* m : {&Jun_1, &Jun_2}) m->OnClick = [this](plat::MenuItem& i) { Jun_1Click(i); };
   for (plat::MenuItem* m : {&Col_1, &Col_2, &Col_3, &Col_4, &Col_0})
@@ -131,6 +137,14 @@ void TForm1::ApplyKept() {
     OFF1.SetChecked(true);
     BGM_Btn1.SetCaption(QStringLiteral("効果音 OFF"));
   }
+  {
+    // A kept volume between the steps (the file edited by hand) takes the nearest step.
+    const int kept = Kept.prefs().soundVolume;
+    plat::MenuItem* step = &Vol_100;
+    for (plat::MenuItem* m : {&Vol_0, &Vol_25, &Vol_50, &Vol_75, &Vol_100})
+      if (std::abs(m->Tag - kept) < std::abs(step->Tag - kept)) step = m;
+    Vol_Click(*step);
+  }
   if (Kept.prefs().autoAdvance) Reading.StartAuto(true);
 }
 
@@ -187,6 +201,13 @@ void TForm1::ON1Click(plat::MenuItem& item) {
     BGM_Btn1.SetCaption(QStringLiteral("効果音 OFF"));
   }
   Kept.Set(&keep::Prefs::soundEffects, ON1.Checked());
+}
+
+void TForm1::Vol_Click(plat::MenuItem& item) {
+  for (plat::MenuItem* m : {&Vol_0, &Vol_25, &Vol_50, &Vol_75, &Vol_100}) m->SetChecked(m == &item);
+  Vol_Btn1.SetCaption(QStringLiteral("音量 ") + item.Caption());
+  host.SetSoundVolume(item.Tag);
+  Kept.Set(&keep::Prefs::soundVolume, item.Tag);
 }
 
 namespace {

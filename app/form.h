@@ -115,6 +115,8 @@ class TForm1 : private ReaderWindow {
   void ReSet_Btn1Click();
   void Exit_Btn1Click();
   void ON1Click(plat::MenuItem& item);
+  // A volume step chosen: checked, shown in 音量's caption, handed to the host and kept.
+  void Vol_Click(plat::MenuItem& item);
   void L_1Click(plat::MenuItem& item);
   void Jun_1Click(plat::MenuItem& item);
   void Col_0Click(plat::MenuItem& item);
@@ -250,6 +252,13 @@ class TForm1 : private ReaderWindow {
   plat::MenuItem BGM_Btn1{QStringLiteral("効果音 ON")};
   plat::MenuItem ON1{QStringLiteral("ON"), 1};
   plat::MenuItem OFF1{QStringLiteral("OFF"), 2};
+  // The effects' volume in five steps, each item's tag its percent.
+  plat::MenuItem Vol_Btn1{QStringLiteral("音量 100%")};
+  plat::MenuItem Vol_0{QStringLiteral("0%"), 0};
+  plat::MenuItem Vol_25{QStringLiteral("25%"), 25};
+  plat::MenuItem Vol_50{QStringLiteral("50%"), 50};
+  plat::MenuItem Vol_75{QStringLiteral("75%"), 75};
+  plat::MenuItem Vol_100{QStringLiteral("100%"), 100};
   plat::MenuItem Auto_Btn1{QStringLiteral("オート")};  // checked: pages turn by themselves
   plat::MenuItem Lev_Btn1{QStringLiteral("レベル 普通")};
   plat::MenuItem L_1{QStringLiteral("楽"), 1};

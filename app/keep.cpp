@@ -64,6 +64,7 @@ struct PrefKey {
 
 const PrefKey kPrefKeys[] = {
     {"sound-effects", &Prefs::soundEffects},
+    {"sound-volume", &Prefs::soundVolume, 0, 100},
     {"auto-advance", &Prefs::autoAdvance},
     {"window-zoom", &Prefs::windowZoom, 0, 64},
     {"full-screen", &Prefs::fullScreen},

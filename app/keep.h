@@ -63,6 +63,7 @@ Places StandardPlaces();
 // a new preference is a field here and a line there.
 struct Prefs {
   bool soundEffects = true;  // 効果音
+  int soundVolume = 100;     // 音量, in percent: 0, 25, 50, 75 or 100
   bool autoAdvance = false;  // オート, as the player last chose it
   int windowZoom = 0;        // the window's zoom; 0: the largest that fits the screen
   bool fullScreen = false;   // 全画面

@@ -55,7 +55,10 @@ void Report(const char* what, std::vector<double> v) {
     return;
   }
   const double med = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-  std::printf("%-8s n=%3zu  median %6.2f ms  min %6.2f  max %6.2f\n", what, v.size(), med, v.front(), v.back());
+  // The 90th percentile: the smallest value that at least 90 % of the samples do not exceed.
+  const double p90 = v[std::min(v.size() - 1, (v.size() * 9 + 9) / 10 - 1)];
+  std::printf("%-8s n=%3zu  median %6.2f ms  p90 %6.2f  min %6.2f  max %6.2f\n", what, v.size(), med, p90, v.front(),
+              v.back());
 }
 
 }  // namespace
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   fixture::MonitorRecorder rec;
-  err = rec.Start(address, fragmentMs);
+  err = rec.Start(address, fragmentMs, /*withReference=*/false);
   if (err.empty() && !rec.WaitLive()) err = "the null sink's monitor hands over no sound";
   if (!err.empty()) {
     std::fprintf(stderr, "%s\n", err.c_str());
@@ -170,7 +173,10 @@ int main(int argc, char** argv) {
     settle(gapMs);
     const int n = 1 + i % 4;
     t = timedPlay(n, &start, 1);
-    if (t < 0) continue;
+    if (t < 0) {
+      std::printf("re_%d after a pause (play %d): its first samples not heard within 1 s\n", n, i + 1);
+      continue;
+    }
     paused.push_back(t);
     settle(int(fx[n].samples.size() * 1000 / fx[n].rate) + 100);
     ++heard;
@@ -189,7 +195,10 @@ int main(int argc, char** argv) {
     settle(60);
     size_t next = 0;
     t = timedPlay(3, &next, 2);
-    if (t < 0) continue;
+    if (t < 0) {
+      std::printf("re_3 replacing (play %d): its first samples not heard within 1 s\n", i + 1);
+      continue;
+    }
     replace.push_back(t);
     settle(300);
     const std::vector<int16_t> s = rec.Samples(next - 1);
@@ -217,6 +226,7 @@ int main(int argc, char** argv) {
   }
   std::printf("heard whole: %d of %d effects after a pause, %d of %d replacing ones\n", whole, heard, wholeReplacing,
               heardReplacing);
+  std::printf("output streams the game made: %d (for %d effects)\n", host.SoundStreamsMade(), 1 + 3 * plays);
   std::printf("largest step where a replacement takes over: %.4f of full scale (%d replacements)\n", worstStep / 32768.0,
               steps);
   return 0;

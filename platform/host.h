@@ -64,6 +64,8 @@ class Host {
   virtual void ShowAbout(const QString& title, const QString& text) = 0;
   // Starts playing a WAV file and returns at once; a new sound cuts off the one playing.
   virtual void PlaySound(const std::string& path) = 0;
+  // The volume of the sounds that follow, 0 (silent) to 100 %.
+  virtual void SetSoundVolume(int percent) = 0;
   virtual void SetCursor(Cursor c) = 0;
   virtual Cursor GetCursor() const = 0;
 

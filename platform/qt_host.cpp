@@ -19,7 +19,7 @@
 
 #include "platform/paths.h"
 #include "platform/menu.h"
-#include "platform/qt_sound.h"
+#include "platform/sound.h"
 #include "platform/screen_view.h"
 #include "platform/timer.h"
 #include "platform/window_size.h"
@@ -62,28 +62,19 @@ QtHost::QtHost(const QString& caption) {
     if (viewChanged) viewChanged();
   };
 
-  // The sound player works on a thread of its own, so playback never waits for the
-  // game's thread (busy for a second in a wipe) nor the game for the sound server. Its
-  // output opens once the window is on the screen (see Show), so the first effect
-  // starts as soon as the others; an effect asked for before that opens it itself.
-  soundThread_ = new QThread(this);
-  sound_ = new SoundPlayer;
-  sound_->moveToThread(soundThread_);
-  connect(soundThread_, &QThread::finished, sound_, &QObject::deleteLater);
-  soundThread_->start();
+  // The sound effects play on a sound thread of the player's own: playback never waits
+  // for the game's thread (busy for a second in a wipe), nor the game for the sound
+  // server. The player connects once the window is on the screen (see Show), so the
+  // first effect starts as soon as the others; an effect asked for before that connects.
+  sound_ = std::make_unique<EffectPlayer>(EffectPlayer::Identity{"トワレーゼ", TOWAREZE_APP_ID});
 }
 
-void QtHost::OpenSound() {
-  if (soundOpened_) return;
-  soundOpened_ = true;
-  QMetaObject::invokeMethod(sound_, [w = sound_] { w->Open(); }, Qt::QueuedConnection);
-}
+void QtHost::OpenSound() { sound_->Open(); }
 
 QtHost::~QtHost() {
   for (auto& [t, qt] : timers_) delete qt;
   timers_.clear();
-  soundThread_->quit();
-  soundThread_->wait();
+  sound_.reset();
   // The game (and its screen picture) may be gone already: taking the window down can
   // still send it focus and close events, which must reach nothing of the game.
   closed_ = true;
@@ -149,9 +140,12 @@ void QtHost::PlaySound(const std::string& path) {
   // Resolved here, on the game's thread, as bytes: the player gets the very file the
   // game checked.
   lastSoundFile_ = AbsolutePath(path);
-  OpenSound();
-  QMetaObject::invokeMethod(sound_, [w = sound_, file = lastSoundFile_] { w->Play(file); }, Qt::QueuedConnection);
+  sound_->Play(lastSoundFile_);
 }
+
+void QtHost::SetSoundVolume(int percent) { sound_->SetVolume(percent); }
+
+int QtHost::SoundStreamsMade() const { return sound_->StreamsMade(); }
 
 void QtHost::SetCursor(Cursor c) {
   cursor_ = c;

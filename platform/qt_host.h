@@ -25,7 +25,7 @@ class QThread;
 namespace plat {
 
 class MenuItem;
-class SoundPlayer;
+class EffectPlayer;
 class WindowSize;
 
 class QtHost : public QObject, public Host, private ViewInput {
@@ -41,6 +41,7 @@ class QtHost : public QObject, public Host, private ViewInput {
   void ShowMessage(const QString& text) override;
   void ShowAbout(const QString& title, const QString& text) override;
   void PlaySound(const std::string& path) override;
+  void SetSoundVolume(int percent) override;
   void SetCursor(Cursor c) override;
   Cursor GetCursor() const override { return cursor_; }
   void SetScreen(Bitmap* screen) override;
@@ -86,6 +87,8 @@ class QtHost : public QObject, public Host, private ViewInput {
   // The file, as an absolute path in bytes, that the last effect was handed to the
   // player as (for tests).
   const std::string& LastSoundFile() const { return lastSoundFile_; }
+  // How many output streams the sound effects have made in this run (for the benchmark).
+  int SoundStreamsMade() const;
 
   // Called by the window.
   void OnCloseRequested();
@@ -124,9 +127,7 @@ class QtHost : public QObject, public Host, private ViewInput {
   bool releaseRight_ = false;
   int lastX_ = 0, lastY_ = 0;
   int wheelRest_ = 0;  // wheel units short of a whole notch
-  QThread* soundThread_ = nullptr;
-  SoundPlayer* sound_ = nullptr;
-  bool soundOpened_ = false;
+  std::unique_ptr<EffectPlayer> sound_;
   std::string lastSoundFile_;
 };
 

@@ -33,7 +33,8 @@ class SimHost : public Host {
   int64_t TimeOfDayMs() override { return timeOfDayBase + int64_t(now_); }
   void ShowMessage(const QString& text) override { messages.push_back(text); }
   void ShowAbout(const QString& title, const QString& text) override { abouts.push_back(title + "\n" + text); }
-  void PlaySound(const std::string& path) override { sounds.push_back({now_, path}); }
+  void PlaySound(const std::string& path) override { sounds.push_back({now_, path, soundVolume}); }
+  void SetSoundVolume(int percent) override { soundVolume = percent; }
   void SetCursor(Cursor c) override { cursor = c; }
   Cursor GetCursor() const override { return cursor; }
   void SetScreen(Bitmap* screen) override { screen_ = screen; }
@@ -78,10 +79,12 @@ class SimHost : public Host {
   struct Sound {
     uint64_t timeMs;
     std::string path;
+    int volume;  // the volume it was played at, in percent
   };
   std::vector<QString> messages;
   std::vector<QString> abouts;
   std::vector<Sound> sounds;
+  int soundVolume = 100;
   std::vector<Frame> frames;
   std::vector<uint64_t> shows;  // when the surface's frames were shown (SurfaceShow)
   // Called after every input event and timer tick that Advance delivers.

@@ -199,11 +199,13 @@ TEST(ReaderLog, TheLastThousandPagesAreKept) {
 TEST_F(ReaderTest, AutoTurnsEachPageAfterAPauseByItsLengthAndStopsAtTheMatch) {
   g.Begin();
   const QImage first = Screen();
-  // The 設定 item sits right after the effects item and is checked by the key too.
+  // The 設定 item sits right after the effects and their volume, and is checked by the
+  // key too.
   const auto& items = F().N1.Children();
-  ASSERT_GE(items.size(), 2u);
+  ASSERT_GE(items.size(), 3u);
   EXPECT_EQ(items[0], &F().BGM_Btn1);
-  EXPECT_EQ(items[1], &F().Auto_Btn1);
+  EXPECT_EQ(items[1], &F().Vol_Btn1);
+  EXPECT_EQ(items[2], &F().Auto_Btn1);
   EXPECT_EQ(F().Auto_Btn1.Caption(), QStringLiteral("オート"));
   EXPECT_FALSE(F().Auto_Btn1.Checked());
   H().sounds.clear();

@@ -43,7 +43,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 depends=$(field Depends)
-for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6multimedia6 \
+for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libpulse0 \
             "fonts-ipafont-gothic | fonts-noto-cjk"; do
   grep -qF "$need" <<<"$depends" || fail "Depends lacks $need: $depends"
 done

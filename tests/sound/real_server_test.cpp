@@ -8,15 +8,21 @@
 // with its PulseAudio-protocol server, as on a GNOME desktop (a CTest entry of its own
 // runs the tests that way). Where it cannot be started the tests fail and say why;
 // TOWAREZE_NO_SOUND_SERVER=1 skips them on a machine without it (never in CI).
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,8 +72,13 @@ struct Heard {
 // its quiet fade-in, then followed back to its first sample and forward to where the
 // recording stops matching it.
 std::vector<Heard> FindEffect(const Pcm& rec, const Pcm& fx) {
+  // Past the fade-in: the first sample of at least 256, or a quarter of the effect's peak
+  // when it is played softly.
+  int peak = 0;
+  for (int16_t v : fx) peak = std::max(peak, std::abs(int(v)));
+  const int loud = std::max(1, std::min(256, peak / 4));
   size_t key = 0;
-  while (key < fx.size() && std::abs(fx[key]) < 256) ++key;
+  while (key < fx.size() && std::abs(fx[key]) < loud) ++key;
   const size_t run = std::min<size_t>(32, fx.size() - key);
   std::vector<Heard> found;
   for (size_t p = key; p + run <= rec.size();) {
@@ -124,8 +135,13 @@ class RealSoundServer : public ::testing::Test {
         recorder.Start(server_->Address(), kind_ == fixture::ServerKind::kPipeWire ? 50.0 : 1.0);
     ASSERT_TRUE(err.empty()) << err;
     ASSERT_TRUE(recorder.WaitLive()) << "the null sink's monitor hands over no sound";
-    game = std::make_unique<fixture::QtGame>();
-    // The game's folder holds the shipped effects (the fixture's own are two silent frames).
+    StartGame(nullptr);
+  }
+  // A game in the real host, its folder holding the shipped effects (the fixture's own
+  // are two silent frames); `kept`: the folders it keeps its settings in.
+  void StartGame(const keep::Places* kept) {
+    game.reset();
+    game = std::make_unique<fixture::QtGame>(fixture::PackRecipe(), kept);
     for (int n = 1; n <= 4; ++n) {
       const std::string name = "/wav/re_" + std::to_string(n) + ".wav";
       std::filesystem::copy_file(std::string(TOWAREZE_BUILD_DIR) + name, game->dir.Path() + name,
@@ -135,6 +151,32 @@ class RealSoundServer : public ::testing::Test {
   void TearDown() override {
     game.reset();
     recorder.Stop();
+  }
+
+  // Runs a test: plays, records, checks. A check that fails while the server lost sound
+  // during the test (the rig's reference tone beside the game's broke too) tells nothing
+  // about the game: the test is then skipped, saying what failed and that the server lost
+  // sound. A failure while the reference played on whole is the game's, and stands.
+  static void Judge(fixture::MonitorRecorder& rec, const std::function<void()>& test) {
+    const size_t from = rec.Count();
+    testing::TestPartResultArray results;
+    {
+      testing::ScopedFakeTestPartResultReporter catcher(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      test();
+    }
+    std::string failed;
+    for (int i = 0; i < results.size(); ++i)
+      if (results.GetTestPartResult(i).failed()) failed += std::string(results.GetTestPartResult(i).message()) + "\n";
+    if (failed.empty()) return;
+    if (!rec.ReferenceWhole(from, rec.Count()))
+      GTEST_SKIP() << "The server lost sound during this test: the reference tone the rig plays beside the game's "
+                      "broke too, so what follows is not the game's fault.\n"
+                   << failed;
+    for (int i = 0; i < results.size(); ++i) {
+      const testing::TestPartResult& r = results.GetTestPartResult(i);
+      if (r.failed()) ADD_FAILURE_AT(r.file_name() ? r.file_name() : "?", r.line_number()) << r.message();
+    }
   }
 
   // Lets the game run (its events processed) for `ms`.
@@ -160,6 +202,7 @@ class RealSoundServer : public ::testing::Test {
 };
 
 TEST_F(RealSoundServer, EachEffectIsHeardWholeOnceForEachCall) {
+  Judge(recorder, [&] {
   for (int n = 1; n <= 4; ++n) {
     game->form->PlayEffect(n);
     Run(int(fx[n].size() * 1000 / kRate) + 400);
@@ -178,6 +221,7 @@ TEST_F(RealSoundServer, EachEffectIsHeardWholeOnceForEachCall) {
     spans.push_back({heard[0].at, heard[0].at + fx[n].size()});
   }
   EXPECT_EQ(LoudestElsewhere(rec, spans), 0u) << "nothing else is heard";
+  });
 }
 
 // Calls quicker than the effects (re_4 is 230 ms long, re_2 360 ms, the calls 50 ms
@@ -185,6 +229,7 @@ TEST_F(RealSoundServer, EachEffectIsHeardWholeOnceForEachCall) {
 // hears each effect once, the replaced ones cut short by a fade that ends near silence
 // just where the next one starts, the last one whole; nothing is queued behind.
 TEST_F(RealSoundServer, AQuickSeriesGivesOneEffectPerCallEachCutByAShortFade) {
+  Judge(recorder, [&] {
   const int order[] = {4, 2, 4, 1};
   const int gapMs[] = {50, 50, 50, 0};
   for (int i = 0; i < 4; ++i) {
@@ -226,11 +271,13 @@ TEST_F(RealSoundServer, AQuickSeriesGivesOneEffectPerCallEachCutByAShortFade) {
   EXPECT_EQ(heard[3].whole, fx[1].size()) << "the last effect is heard whole";
   spans.push_back({heard[3].at, heard[3].at + fx[1].size()});
   EXPECT_EQ(LoudestElsewhere(rec, spans), 0u) << "nothing else is heard";
+  });
 }
 
 // 効果音 OFF in the game's menu: neither the game's calls nor a press on the title's
 // start button make a sound. Back ON, the effects are heard again.
 TEST_F(RealSoundServer, OffInTheMenuIsSilentAndOnIsHeard) {
+  Judge(recorder, [&] {
   TForm1& form = *game->form;
   ASSERT_TRUE(fixture::WaitFor([&] { return form.State.Scene == scTitle && !form.G_Timer.Enabled(); }, 10000))
       << "the title is shown";
@@ -254,12 +301,14 @@ TEST_F(RealSoundServer, OffInTheMenuIsSilentAndOnIsHeard) {
   ASSERT_EQ(heard.size(), 1u) << "ON again: the effect is heard";
   EXPECT_GE(heard[0].at, offTo);
   EXPECT_EQ(heard[0].whole, fx[3].size());
+  });
 }
 
 // A game installed in a folder whose name is not UTF-8 (Latin-1 bytes): the effect's
 // path keeps the system's bytes from the working directory to the file's open, so the
 // effect is heard whole as anywhere else.
 TEST_F(RealSoundServer, AnEffectInAFolderWhoseNameIsNotUtf8IsHeardWhole) {
+  Judge(recorder, [&] {
   const std::string latin1 = game->dir.Path() + "/d\xe9j\xe0";
   std::filesystem::create_directories(latin1 + "/wav");
   std::filesystem::copy_file(std::string(TOWAREZE_BUILD_DIR) + "/wav/re_3.wav", latin1 + "/wav/re_3.wav");
@@ -273,6 +322,141 @@ TEST_F(RealSoundServer, AnEffectInAFolderWhoseNameIsNotUtf8IsHeardWhole) {
   const auto heard = FindEffect(recorder.Samples(), fx[3]);
   ASSERT_EQ(heard.size(), 1u) << "the effect in the Latin-1 folder is heard";
   EXPECT_EQ(heard[0].whole, fx[3].size());
+  });
+}
+
+// The 音量 steps as a player hears them: at each step the effect is the shipped one
+// scaled as a desktop's volume control scales (by the cube of the fraction: 50 % is an
+// eighth of the amplitude, −18 dB), sample by sample; at 0 % nothing is heard. The step
+// chosen last is kept: the next run of the game plays at it.
+TEST_F(RealSoundServer, VolumeStepsAreHeardAtTheirLevelsAndKeptForTheNextRun) {
+  Judge(recorder, [&] {
+  QTemporaryDir root;
+  const keep::Places places{root.path() + "/config", root.path() + "/data"};
+  StartGame(&places);
+  struct Step {
+    plat::MenuItem TForm1::*item;
+    int percent;
+  };
+  const Step steps[] = {{&TForm1::Vol_75, 75}, {&TForm1::Vol_0, 0}, {&TForm1::Vol_50, 50},
+                        {&TForm1::Vol_100, 100}, {&TForm1::Vol_25, 25}};
+  auto scaled = [&](int percent) {
+    const double gain = std::pow(percent / 100.0, 3);
+    Pcm out = fx[3];
+    for (int16_t& v : out) v = int16_t(std::lround(v * gain));
+    return out;
+  };
+  const int effectMs = int(fx[3].size() * 1000 / kRate);
+  std::vector<std::pair<size_t, size_t>> spans;
+  size_t previous = 0;
+  auto heardAt = [&](int percent, const char* when) {
+    const Pcm expect = scaled(percent);
+    // Only what was heard since the last effect (25 % is played in both runs).
+    std::vector<Heard> heard;
+    for (const Heard& h : FindEffect(recorder.Samples(), expect))
+      if (spans.empty() || h.at > previous) heard.push_back(h);
+    ASSERT_EQ(heard.size(), 1u) << when << ": re_3 at " << percent << " % heard once";
+    EXPECT_EQ(heard[0].whole, expect.size()) << when << ": at " << percent << " %, heard to its end";
+    previous = heard[0].at;
+    spans.push_back({heard[0].at, heard[0].at + expect.size()});
+  };
+  for (const Step& step : steps) {
+    game->host->ActionOf(&(game->form.get()->*step.item))->trigger();
+    EXPECT_EQ(game->host->ActionOf(&game->form->Vol_Btn1)->text(),
+              QStringLiteral("音量 %1%").arg(step.percent));
+    game->form->PlayEffect(3);
+    Run(effectMs + 300);
+    if (step.percent > 0) heardAt(step.percent, "this run");
+  }
+  // The next run, on the same kept folders: 25 %, as chosen last.
+  StartGame(&places);
+  EXPECT_TRUE(game->host->ActionOf(&game->form->Vol_25)->isChecked());
+  game->form->PlayEffect(3);
+  Run(effectMs + 300);
+  heardAt(25, "the next run");
+  EXPECT_EQ(LoudestElsewhere(recorder.Samples(), spans), 0u) << "nothing else is heard, nothing at 0 %";
+  });
+}
+
+// The sink inputs the server lists, each as its number and its properties.
+std::map<int, std::map<QString, QString>> SinkInputs() {
+  QProcess pactl;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C.UTF-8");
+  pactl.setProcessEnvironment(env);
+  pactl.start("pactl", {"list", "sink-inputs"});
+  pactl.waitForFinished(10000);
+  std::map<int, std::map<QString, QString>> out;
+  int current = -1;
+  static const QRegularExpression header(QStringLiteral("^Sink Input #(\\d+)"));
+  static const QRegularExpression property(QStringLiteral("^\\s+([a-z0-9_.]+) = \"(.*)\"$"));
+  for (const QString& line : QString::fromUtf8(pactl.readAllStandardOutput()).split('\n')) {
+    if (auto m = header.match(line); m.hasMatch()) current = m.captured(1).toInt();
+    else if (auto p = property.match(line); p.hasMatch() && current >= 0) out[current][p.captured(1)] = p.captured(2);
+  }
+  return out;
+}
+
+// The game's stream as the server lists it (what a desktop's mixer shows): named as the
+// game, with its icon and the role of a game's sounds, and one stream for every effect —
+// a lone one, a replacing one, one after a pause — not one each.
+TEST_F(RealSoundServer, TheServerListsOneStreamNamedAsTheGameForAllItsEffects) {
+  auto games = [] {
+    std::vector<std::pair<int, std::map<QString, QString>>> found;
+    for (auto& [n, props] : SinkInputs())
+      if (props[QStringLiteral("application.name")] == QStringLiteral("トワレーゼ")) found.push_back({n, props});
+    return found;
+  };
+  game->form->PlayEffect(4);
+  Run(60);
+  game->form->PlayEffect(3);
+  Run(400);
+  const auto first = games();
+  ASSERT_EQ(first.size(), 1u) << "one stream of the game's while it plays";
+  const auto& props = first[0].second;
+  EXPECT_EQ(props.at(QStringLiteral("application.icon_name")), QStringLiteral("io.github.komorebi_tosha.towareze"));
+  EXPECT_EQ(props.at(QStringLiteral("application.id")), QStringLiteral("io.github.komorebi_tosha.towareze"));
+  EXPECT_EQ(props.at(QStringLiteral("media.role")), QStringLiteral("game"));
+  for (int n : {1, 2, 1}) {
+    game->form->PlayEffect(n);
+    Run(50);
+  }
+  Run(800);
+  game->form->PlayEffect(3);
+  Run(300);
+  const auto later = games();
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].first, first[0].first) << "the same stream played every effect";
+}
+
+// A sound server that restarts while the game runs (as a desktop's does when the session
+// changes): the game connects again by itself, and the next effects are heard whole.
+TEST_F(RealSoundServer, AfterTheServerRestartsTheNextEffectsAreHeardAgain) {
+  if (std::getenv("TOWAREZE_SOUND_SERVER")) GTEST_SKIP() << "a running server of another's is not restarted";
+  game->form->PlayEffect(1);
+  Run(300);
+  ASSERT_EQ(FindEffect(recorder.Samples(), fx[1]).size(), 1u) << "heard before the restart";
+  recorder.Stop();
+  ASSERT_EQ(server_->Restart(), "");
+  fixture::MonitorRecorder after;
+  ASSERT_EQ(after.Start(server_->Address(), kind_ == fixture::ServerKind::kPipeWire ? 50.0 : 1.0), "");
+  ASSERT_TRUE(after.WaitLive());
+  // The first effect after the restart may come while the game still connects; the ones
+  // after it are heard.
+  Judge(after, [&] {
+  game->form->PlayEffect(2);
+  Run(1000);
+  for (int n : {3, 4}) {
+    game->form->PlayEffect(n);
+    Run(int(fx[n].size() * 1000 / kRate) + 300);
+  }
+  const Pcm rec = after.Samples();
+  for (int n : {3, 4}) {
+    const auto heard = FindEffect(rec, fx[n]);
+    ASSERT_EQ(heard.size(), 1u) << "re_" << n << " heard after the restart";
+    EXPECT_EQ(heard[0].whole, fx[n].size()) << "re_" << n << " heard to its end";
+  }
+  });
 }
 
 // Without a sound server the game says so in one line on stderr and plays on: the real

@@ -97,14 +97,25 @@ std::string PulseServer::Start(ServerKind kind) {
   char tmpl[] = "/tmp/towareze-pulse-XXXXXX";
   if (!::mkdtemp(tmpl)) return std::string("cannot make a temporary folder: ") + std::strerror(errno);
   dir_ = tmpl;
+  kind_ = kind;
   for (const char* sub : {"/runtime", "/state", "/config", "/home"}) ::mkdir((dir_ + sub).c_str(), 0700);
-  if (kind == ServerKind::kPipeWire) return StartPipeWire();
+  return Launch();
+}
+
+std::string PulseServer::Restart() {
+  if (dir_.empty()) return "no server of the rig's own to restart";
+  EndServers();
+  return Launch();
+}
+
+std::string PulseServer::Launch() {
+  if (kind_ == ServerKind::kPipeWire) return StartPipeWire();
   const std::string socketPath = dir_ + "/runtime/native";
   const std::string log = dir_ + "/daemon.log";
   // No rewinds: the monitor then hands each block over as the sink plays it, instead
   // of holding back as much as the sink might rewind (two seconds).
   const std::string nullSink = std::string("module-null-sink sink_name=") + kSink + " rate=" + std::to_string(kRate) +
-                               " channels=1 norewinds=1 sink_properties=device.description=towareze-test";
+                               " channels=2 channel_map=front-left,front-right norewinds=1 sink_properties=device.description=towareze-test";
   const std::string protocol = "module-native-protocol-unix auth-anonymous=1 socket=" + socketPath;
 
   // Everything the child needs is made before the fork (it may not allocate).
@@ -189,7 +200,7 @@ std::string PulseServer::StartPipeWire() {
   // may still be starting: a few tries.
   const std::vector<std::vector<std::string>> steps = {
       {"pactl", "load-module", "module-null-sink", std::string("sink_name=") + kSink, "rate=" + std::to_string(kRate),
-       "channels=1", "format=s16le"},
+       "channels=2", "channel_map=front-left,front-right", "format=s16le"},
       {"pactl", "set-default-sink", kSink}};
   size_t done = 0;
   for (int tries = 0; done < steps.size() && tries < 50; ++tries) {
@@ -206,6 +217,17 @@ std::string PulseServer::StartPipeWire() {
 }
 
 void PulseServer::Stop() {
+  EndServers();
+  if (!address_.empty()) ::unsetenv("PULSE_SERVER");
+  address_.clear();
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    dir_.clear();
+  }
+}
+
+void PulseServer::EndServers() {
   const bool group = group_;
   group_ = false;
   if (pid_ > 0) {
@@ -223,21 +245,22 @@ void PulseServer::Stop() {
     }
     pid_ = -1;
   }
-  if (!address_.empty()) ::unsetenv("PULSE_SERVER");
-  address_.clear();
-  if (!dir_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-    dir_.clear();
-  }
 }
 
-std::string MonitorRecorder::Start(const std::string& address, double fragmentMs) {
+namespace {
+// The reference tone: a count from 1 to 1999 and round again, never 0, in the right
+// channel only. A loss of any number of frames that is not a multiple of 1999 breaks it.
+constexpr int kReferencePeriod = 1999;
+int16_t ReferenceAfter(int16_t v) { return v >= kReferencePeriod ? 1 : int16_t(v + 1); }
+}  // namespace
+
+std::string MonitorRecorder::Start(const std::string& address, double fragmentMs, bool withReference) {
   pa_sample_spec format{};
   format.format = PA_SAMPLE_S16LE;
   format.rate = PulseServer::kRate;
-  format.channels = 1;
-  const size_t fragmentBytes = std::max<size_t>(2, size_t(fragmentMs * PulseServer::kRate / 1000.0) * 2);
+  format.channels = 2;
+  const size_t frames = std::max<size_t>(1, size_t(fragmentMs * PulseServer::kRate / 1000.0));
+  const size_t fragmentBytes = frames * 4;
   pa_buffer_attr attr{};
   attr.maxlength = uint32_t(-1);
   attr.tlength = uint32_t(-1);
@@ -249,8 +272,34 @@ std::string MonitorRecorder::Start(const std::string& address, double fragmentMs
   pa_simple* s = pa_simple_new(address.c_str(), "towareze-test", PA_STREAM_RECORD, monitor.c_str(), "monitor", &format,
                                nullptr, &attr, &error);
   if (!s) return std::string("cannot record the sink's monitor: ") + pa_strerror(error);
+  // The reference beside the game's: played by a client of the rig's own into the same
+  // sink, with a fifth of a second in hand, so that only the server can break it.
+  pa_buffer_attr playAttr{};
+  playAttr.maxlength = uint32_t(-1);
+  playAttr.tlength = uint32_t(PulseServer::kRate / 5 * 4);
+  playAttr.prebuf = uint32_t(-1);
+  playAttr.minreq = uint32_t(PulseServer::kRate / 100 * 4);
+  playAttr.fragsize = uint32_t(-1);
+  pa_simple* ref = withReference ? pa_simple_new(address.c_str(), "towareze-test", PA_STREAM_PLAYBACK,
+                                                PulseServer::kSink, "reference", &format, nullptr, &playAttr, &error)
+                                 : nullptr;
+  withReference_ = withReference;
+  if (withReference && !ref) {
+    pa_simple_free(s);
+    return std::string("cannot play the reference tone: ") + pa_strerror(error);
+  }
   stop_ = false;
   thread_ = std::thread([this, s, fragmentBytes] { Run(s, fragmentBytes); });
+  if (ref) referenceThread_ = std::thread([this, ref] {
+    std::vector<int16_t> block(size_t(PulseServer::kRate / 100) * 2, 0);
+    int16_t v = 0;
+    while (!stop_) {
+      for (size_t i = 0; i < block.size(); i += 2) block[i + 1] = v = ReferenceAfter(v);
+      int err = 0;
+      if (pa_simple_write(ref, block.data(), block.size() * 2, &err) < 0) break;
+    }
+    pa_simple_free(ref);
+  });
   return std::string();
 }
 
@@ -262,15 +311,31 @@ void MonitorRecorder::Run(void* stream, size_t fragmentBytes) {
     if (pa_simple_read(s, buf.data(), fragmentBytes, &error) < 0) break;
     const auto at = SoundClock::now();
     std::lock_guard<std::mutex> lock(mutex_);
-    samples_.insert(samples_.end(), buf.begin(), buf.end());
+    // Left: the game's alone (its mono stream plays in both channels). Right less left:
+    // the reference.
+    for (size_t i = 0; i + 1 < buf.size(); i += 2) {
+      samples_.push_back(buf[i]);
+      reference_.push_back(int16_t(int(buf[i + 1]) - int(buf[i])));
+    }
     fragments_.push_back({samples_.size(), at});
   }
   pa_simple_free(s);
 }
 
+bool MonitorRecorder::ReferenceWhole(size_t from, size_t to) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  to = std::min(to, reference_.size());
+  for (size_t i = std::max<size_t>(from, 1); i < to; ++i)
+    if (reference_[i] != ReferenceAfter(reference_[i - 1])) return false;
+  return true;
+}
+
 bool MonitorRecorder::WaitLive(int timeoutMs) {
   const auto until = SoundClock::now() + std::chrono::milliseconds(timeoutMs);
-  while (Count() == 0) {
+  // Until the sink plays, and plays the reference whole for a tenth of a second.
+  for (;;) {
+    const size_t n = Count();
+    if (n > size_t(PulseServer::kRate / 10) && (!withReference_ || ReferenceWhole(n - PulseServer::kRate / 10, n))) break;
     if (SoundClock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -281,6 +346,7 @@ bool MonitorRecorder::WaitLive(int timeoutMs) {
 void MonitorRecorder::Stop() {
   stop_ = true;
   if (thread_.joinable()) thread_.join();
+  if (referenceThread_.joinable()) referenceThread_.join();
 }
 
 std::vector<int16_t> MonitorRecorder::Samples(size_t from) {

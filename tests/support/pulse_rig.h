@@ -43,6 +43,9 @@ class PulseServer {
   // Empty on success, otherwise what went wrong (with the end of the daemon's log).
   std::string Start(ServerKind kind = ServerKind::kPulseAudio);
   void Stop();
+  // Ends the server and starts it again at the same address, as a desktop's restarts
+  // (a new null sink: the monitor must be recorded anew). Not for another running server.
+  std::string Restart();
   const std::string& Address() const { return address_; }
 
  private:
@@ -50,18 +53,28 @@ class PulseServer {
   std::string address_;
   pid_t pid_ = -1;
   bool group_ = false;  // pid_ leads a process group of several servers
+  ServerKind kind_ = ServerKind::kPulseAudio;
+
+  std::string Launch();
+  void EndServers();
 
   std::string StartPipeWire();
   std::string WaitForSocket(const std::string& socketPath, const std::string& log, const char* what);
 };
 
 // Records the null sink's monitor on a thread of its own, in small fragments, noting
-// when each fragment arrived.
+// when each fragment arrived. Beside the game's sound it plays a reference tone of its
+// own into the same sink (the sink is stereo: the game's mono stream plays in both
+// channels, the reference in the right one only), so that a loss in the server (a block
+// it did not mix, a fragment the monitor dropped) shows in the reference too, and a
+// loss that breaks the game's effect alone is the game's.
 class MonitorRecorder {
  public:
   ~MonitorRecorder() { Stop(); }
   // Empty on success. `fragmentMs` is how much sound each read waits for.
-  std::string Start(const std::string& address, double fragmentMs = 1.0);
+  // Without the reference tone (`withReference` false) the game plays alone in the sink,
+  // as on a desktop: the latency benchmark's choice.
+  std::string Start(const std::string& address, double fragmentMs = 1.0, bool withReference = true);
   // Waits until the sink plays in step with the clock. A new null sink has already
   // played two seconds ahead when the first client comes, and is silent until the clock
   // catches up; from then on it plays 1 ms ahead. False if that took too long.
@@ -77,6 +90,9 @@ class MonitorRecorder {
   // the fragment size; it is late by the monitor's quickest hand-over.
   SoundClock::time_point PlayedAt(size_t i);
   size_t Count();
+  // Whether the reference tone played on unbroken from sample `from` to sample `to`:
+  // false when the server lost sound there.
+  bool ReferenceWhole(size_t from, size_t to);
 
  private:
   struct Fragment {
@@ -85,9 +101,12 @@ class MonitorRecorder {
   };
   void Run(void* stream, size_t fragmentBytes);
   std::thread thread_;
+  std::thread referenceThread_;
+  bool withReference_ = true;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
-  std::vector<int16_t> samples_;
+  std::vector<int16_t> samples_;    // the left channel: the game's sound
+  std::vector<int16_t> reference_;  // right less left: the reference tone
   std::vector<Fragment> fragments_;
 };
 

@@ -26,7 +26,9 @@ TForm1::TForm1(plat::Host& h)
   BGM_Btn1.Add(OFF1);
   N1.Add(Auto_Btn1);
   N1.Add(Lev_Btn1);
-  for (plat::MenuItem* m : {&L_1, &L_2, &L_3, &L_4, &L_5}) Lev_Btn1.Add(*m);
+  for (plat::MenuItem* m : {&L_0, &L_1, &L_2, &L_3, &L_4, &L_5, &L_6}) Lev_Btn1.Add(*m);
+  N1.Add(LastMove_Btn1);
+  N1.Add(Legal_Btn1);
   N1.Add(Jun_Btn);
   Jun_Btn.Add(Jun_1);
   Jun_Btn.Add(Jun_2);
@@ -37,7 +39,7 @@ TForm1::TForm1(plat::Host& h)
   War_Btn1.Add(L_Btn1);
 
   ON1.SetChecked(true);
-  L_1.SetChecked(true);
+  L_0.SetChecked(true);
   Col_0.SetChecked(true);
 
   Start_Btn1.OnClick = [this](plat::MenuItem&) { Start_Btn1Click(); };
@@ -47,7 +49,10 @@ TForm1::TForm1(plat::Host& h)
   Save_Btn1.OnClick = [](plat::MenuItem&) {};  // the save and load commands do nothing
   Load_Btn1.OnClick = [](plat::MenuItem&) {};
   for (plat::MenuItem* m : {&ON1, &OFF1}) m->OnClick = [this](plat::MenuItem& i) { ON1Click(i); };
-  for (plat::MenuItem* m : {&L_1, &L_2, &L_3, &L_4, &L_5}) m->OnClick = [this](plat::MenuItem& i) { L_1Click(i); };
+  for (plat::MenuItem* m : {&L_0, &L_1, &L_2, &L_3, &L_4, &L_5, &L_6})
+    m->OnClick = [this](plat::MenuItem& i) { L_1Click(i); };
+  LastMove_Btn1.OnClick = [this](plat::MenuItem&) { LastMove_Btn1Click(); };
+  Legal_Btn1.OnClick = [this](plat::MenuItem&) { Legal_Btn1Click(); };
   for (plat::MenuItem* m : {&Jun_1, &Jun_2}) m->OnClick = [this](plat::MenuItem& i) { Jun_1Click(i); };
   for (plat::MenuItem* m : {&Col_1, &Col_2, &Col_3, &Col_4, &Col_0})
     m->OnClick = [this](plat::MenuItem& i) { Col_0Click(i); };
@@ -71,7 +76,10 @@ void TForm1::Create() {
   host.events.mouseDown = [this](plat::MouseButton b, int x, int y) {
     if (!ReaderPress(b)) ImageBaMouseDown(b, x, y);
   };
-  host.events.mouseMove = [this](int x, int y) { ImageBaMouseMove(x, y); };
+  host.events.mouseMove = [this](int x, int y) {
+    Aids.PointerMoved(x, y);  // the board's key cursor goes when the pointer moves
+    ImageBaMouseMove(x, y);
+  };
   host.events.mouseUp = [this](plat::MouseButton b, int x, int y) { ImageBaMouseUp(b, x, y); };
   host.events.keyDown = [this](plat::Key k) { KeyDown(k); };
   host.events.keyUp = [this](plat::Key k) { KeyUp(k); };
@@ -94,7 +102,8 @@ void TForm1::FormCreate() {
   ImageBa.Image().fill(Qt::black);
 
   for (plat::MenuItem* m : {&Start_Btn1, &ReStart_Btn1, &Save_Btn1, &Load_Btn1, &ReSet_Btn1}) m->SetEnabled(false);
-  for (plat::MenuItem* m : {&War_Btn1, &Lev_Btn1, &Load_Btn1, &TEXT1, &Jun_Btn, &K_col_Btn, &Save_Btn1, &ReStart_Btn1})
+  // The level menu is the player's choice of opponent, shown; the rest stay hidden.
+  for (plat::MenuItem* m : {&War_Btn1, &Load_Btn1, &TEXT1, &Jun_Btn, &K_col_Btn, &Save_Btn1, &ReStart_Btn1})
     m->SetVisible(false);
 
   State.Scene = scBoot;
@@ -123,6 +132,9 @@ void TForm1::FormCreate() {
 
 namespace {
 const QString kSoundEffects = QStringLiteral("sound-effects");
+const QString kOpponentLevel = QStringLiteral("opponent-level");  // 0 おまかせ, 1 … 6
+const QString kMarkLastMove = QStringLiteral("mark-last-move");
+const QString kMarkLegalCells = QStringLiteral("mark-legal-cells");
 }
 
 // After the reset at start-up: the pictures seen and the settings of earlier runs. The
@@ -136,12 +148,24 @@ void TForm1::ApplyKept() {
     BGM_Btn1.SetCaption(QStringLiteral("効果音 OFF"));
   }
   if (Kept.settings().Bool(QStringLiteral("auto-advance"), false)) SetAutoMode(true);
+  const int level = Kept.settings().Int(kOpponentLevel, 0, 0, BoardAids::kSearchLevel);
+  for (plat::MenuItem* m : {&L_0, &L_1, &L_2, &L_3, &L_4, &L_5, &L_6}) {
+    m->SetChecked(m->Tag == level);
+    if (m->Tag == level) Lev_Btn1.SetCaption(QStringLiteral("レベル ") + m->Caption());
+  }
+  Aids.SetChosenLevel(level);
+  Rv.ComputerLevel = static_cast<uint8_t>(Aids.MatchLevel());
+  LastMove_Btn1.SetChecked(Kept.settings().Bool(kMarkLastMove, false));
+  Aids.SetMarkLastMove(LastMove_Btn1.Checked());
+  Legal_Btn1.SetChecked(Kept.settings().Bool(kMarkLegalCells, false));
+  Aids.SetMarkLegalCells(Legal_Btn1.Checked());
 }
 
 void TForm1::FormClose() {
   // Stop every timer: the pack and pictures are released here, and no tick may follow.
   for (plat::Timer* t : {&G_Timer, &CG_Timer, &Play_Timer, &Koma_Timer, &Skip_Timer, &Auto_Timer})
     if (t->Enabled()) t->SetEnabled(false);
+  Aids.MatchLeft();  // level 6 stops thinking
   if (Tag != 0) return;
   AssetPack.reset();
   BackBuffer.reset();
@@ -208,7 +232,24 @@ uint8_t ChooseInGroup(plat::MenuItem& clicked, std::initializer_list<plat::MenuI
 void TForm1::L_1Click(plat::MenuItem& item) {
   if (!item.Checked()) item.SetChecked(true);
   Lev_Btn1.SetCaption(QStringLiteral("レベル ") + item.Caption());
-  Rv.ComputerLevel = ChooseInGroup(item, {&L_1, &L_2, &L_3, &L_4, &L_5});
+  const uint8_t chosen = ChooseInGroup(item, {&L_0, &L_1, &L_2, &L_3, &L_4, &L_5, &L_6});
+  // The choice holds from the next move on and for every match after it; おまかせ plays
+  // the story's level 3.
+  Aids.SetChosenLevel(chosen);
+  Rv.ComputerLevel = static_cast<uint8_t>(Aids.MatchLevel());
+  Kept.settings().SetInt(kOpponentLevel, chosen);
+}
+
+void TForm1::LastMove_Btn1Click() {
+  LastMove_Btn1.SetChecked(!LastMove_Btn1.Checked());
+  Aids.SetMarkLastMove(LastMove_Btn1.Checked());
+  Kept.settings().SetBool(kMarkLastMove, LastMove_Btn1.Checked());
+}
+
+void TForm1::Legal_Btn1Click() {
+  Legal_Btn1.SetChecked(!Legal_Btn1.Checked());
+  Aids.SetMarkLegalCells(Legal_Btn1.Checked());
+  Kept.settings().SetBool(kMarkLegalCells, Legal_Btn1.Checked());
 }
 
 void TForm1::Jun_1Click(plat::MenuItem& item) {
@@ -254,6 +295,9 @@ void TForm1::About_Btn1Click() {
                                 "前のページを読み返す: ホイール上 / PageUp / ↑ / ← (Esc で戻る)\n"
                                 "既読スキップ: Ctrl を押している間\n"
                                 "オート: A または 設定 → オート\n"
-                                "ウィンドウを隠す: H / 右クリック / 中クリック")
+                                "ウィンドウを隠す: H / 右クリック / 中クリック\n\n"
+                                "勝負の画面で:\n"
+                                "マスを選ぶ: ← → ↑ ↓ / A〜H と 1〜8\n"
+                                "駒を置く・パス: Enter / Space")
                      .arg(QString::fromLatin1(kGameVersion)));
 }

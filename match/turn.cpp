@@ -147,7 +147,8 @@ void TForm1::ComputerTurn() {
     Rv.MatchPhase = mpComputerPassed;
     return;
   }
-  ChooseMove(Rv, Random);
+  // Level 6 may still be thinking: the next tick looks again.
+  if (!Aids.ChooseComputerMove()) return;
   DrawCell(Rv.SelX, Rv.SelY, 5);
   PlacePiece(2);
 }
@@ -163,7 +164,9 @@ void TForm1::StartTurn(int side) {
     Play_Timer.SetEnabled(false);  // the cycle waits for the player
   } else if (side == 2) {
     DrawTurnMarker(2);  // Play_Timer runs on: the computer moves at its next tick
+    Aids.ComputerToMove();
   }
+  Aids.TurnChanged();
 }
 
 void TForm1::GiveTurn(int side) {
@@ -177,6 +180,8 @@ void TForm1::GiveTurn(int side) {
   FindMoves(Rv);
   if (CountCells(Rv, 1) > 0) {
     Play_Timer.SetEnabled(side == 2);
+    if (side == 2) Aids.ComputerToMove();
+    Aids.TurnChanged();
   } else {
     JudgeMatch();  // neither side can move
   }
@@ -189,6 +194,7 @@ void TForm1::PlacePiece(int value) {
   Rv.Marks[Rv.SelX][Rv.SelY] = kMarkPlayed;
   Rv.MatchPhase += 2;
   MarkFlips(Rv);
+  Aids.PiecePlaced();
 }
 
 // ---- tallies and counters
@@ -231,6 +237,7 @@ void TForm1::CountPieces() {
   }
   DrawCount(1, PlayerCount);
   DrawCount(2, ComputerCount);
+  Aids.BoardRedrawn();
 }
 
 void TForm1::DrawCount(int side, int value) {

@@ -23,8 +23,13 @@ class Timer;
 
 enum class Cursor { Default, HandPoint };
 enum class MouseButton { Left, Right, Middle };
-// The keys the game listens to; the hosts report no other key.
-enum class Key { Enter, Space, Right, Control, Left, Up, Down, PageUp, PageDown, Escape, H, A };
+// The keys the game listens to; the hosts report no other key. The letters and digits
+// name the board's columns (A … H) and rows (1 … 8); B … G and the digits each run in order.
+enum class Key {
+  Enter, Space, Right, Control, Left, Up, Down, PageUp, PageDown, Escape, H, A,
+  B, C, D, E, F, G,
+  Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8,
+};
 // The kinds of input event, each with its own repeat rule at the boundary.
 enum class InputEvent { Press = 0, Move = 1, Release = 2, Wheel = 3, KeyDown = 4, KeyUp = 5 };
 

@@ -224,7 +224,9 @@ bool BoardAids::KeyDown(plat::Key key) {
       // A press and a release where a click would be: the click's own guards, sound,
       // flips and timing follow.
       if (phase == mpPlayerMustPass) {
-        cursorOn_ = shown;
+        // The cursor goes first: a pass can end the match, whose final board is kept.
+        cursorOn_ = false;
+        Refresh();
         form_.ImageBaMouseDown(plat::MouseButton::Left, kPassX, kPassY);
         form_.ImageBaMouseUp(plat::MouseButton::Left, kPassX, kPassY);
       } else if (shown) {
@@ -232,8 +234,6 @@ bool BoardAids::KeyDown(plat::Key key) {
         form_.ImageBaMouseDown(plat::MouseButton::Left, x, y);
         form_.ImageBaMouseUp(plat::MouseButton::Left, x, y);
       }
-      // The turn is over: the cursor comes back with the first key of the next one.
-      if (form_.Rv.MatchPhase != mpPlayer && form_.Rv.MatchPhase != mpPlayerMustPass) cursorOn_ = false;
       break;
     case BoardAction::None:
       break;
@@ -264,6 +264,8 @@ bool BoardAids::PlayersTurn() const {
 }
 
 void BoardAids::Refresh() {
+  // The cursor lives within one turn of the player's, however the turn was played.
+  if (!PlayersTurn()) cursorOn_ = false;
   if (!InMatch()) return;
   const ReversiState& rv = form_.Rv;
   for (int x = 1; x <= 8; ++x)

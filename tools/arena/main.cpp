@@ -44,7 +44,8 @@ void PrintHelp() {
       "                               random opening with colours swapped; level 6\n"
       "                               thinks MS milliseconds a move (100 by default)\n"
       "  table --games N [--seed S] [--think MS]\n"
-      "                               every level against every reference player\n"
+      "                               every level against every reference player;\n"
+      "                               level 6's row only with --think\n"
       "\n"
       "BOARD is 64 characters, row by row from the top-left: '.' empty, 'x' a player's\n"
       "piece, 'o' a computer's piece. SIDE is x or o. Cells are printed as column,row\n"
@@ -241,7 +242,10 @@ int Table(int argc, char** argv) {
   const Args args(argc, argv, 2, {"--games", "--seed", "--think"});
   args.ExpectWords(0, "table --games N [--seed S] [--think MS]");
   const MatchOptions o = ReadMatchOptions(args);
-  const std::vector<std::string> levels = {"1", "2", "3", "4", "5", "5-nodefence", "6"};
+  // Level 6 thinks for its time at every move, hours for a table of 1000 games a cell:
+  // its row comes when a time is given.
+  std::vector<std::string> levels = {"1", "2", "3", "4", "5", "5-nodefence"};
+  if (args.Option("--think")) levels.push_back("6");
   const std::vector<std::string> references = {"random", "weights", "ab2", "ab4"};
   std::printf("Each cell: the level's score (wins + half the draws) over %d games, then\n"
               "wins-draws-losses and the mean disc margin. Seed %u.\n\n",

@@ -27,7 +27,9 @@ TForm1::TForm1(plat::Host& h)
   for (plat::MenuItem* m : {&Vol_0, &Vol_25, &Vol_50, &Vol_75, &Vol_100}) Vol_Btn1.Add(*m);
   N1.Add(Auto_Btn1);
   N1.Add(Lev_Btn1);
-  for (plat::MenuItem* m : {&L_1, &L_2, &L_3, &L_4, &L_5}) Lev_Btn1.Add(*m);
+  for (plat::MenuItem* m : {&L_0, &L_1, &L_2, &L_3, &L_4, &L_5, &L_6}) Lev_Btn1.Add(*m);
+  N1.Add(LastMove_Btn1);
+  N1.Add(Legal_Btn1);
   N1.Add(Jun_Btn);
   Jun_Btn.Add(Jun_1);
   Jun_Btn.Add(Jun_2);
@@ -39,7 +41,7 @@ TForm1::TForm1(plat::Host& h)
 
   ON1.SetChecked(true);
   Vol_100.SetChecked(true);
-  L_1.SetChecked(true);
+  L_0.SetChecked(true);
   Col_0.SetChecked(true);
 
   Start_Btn1.OnClick = [this](plat::MenuItem&) { Start_Btn1Click(); };
@@ -51,7 +53,10 @@ TForm1::TForm1(plat::Host& h)
   for (plat::MenuItem* m : {&ON1, &OFF1}) m->OnClick = [this](plat::MenuItem& i) { ON1Click(i); };
   for (plat::MenuItem* m : {&Vol_0, &Vol_25, &Vol_50, &Vol_75, &Vol_100})
     m->OnClick = [this](plat::MenuItem& i) { Vol_Click(i); };
-  for (plat::MenuItem* m : {&L_1, &L_2, &L_3, &L_4, &L_5}) m->OnClick = [this](plat::MenuItem& i) { L_1Click(i); };
+  for (plat::MenuItem* m : {&L_0, &L_1, &L_2, &L_3, &L_4, &L_5, &L_6})
+    m->OnClick = [this](plat::MenuItem& i) { L_1Click(i); };
+  LastMove_Btn1.OnClick = [this](plat::MenuItem&) { LastMove_Btn1Click(); };
+  Legal_Btn1.OnClick = [this](plat::MenuItem&) { Legal_Btn1Click(); };
   for (plat::MenuItem* m : {&Jun_1, &Jun_2}) m->OnClick = [this](plat::MenuItem& i) { Jun_1Click(i); };
   for (plat::MenuItem* m : {&Col_1, &Col_2, &Col_3, &Col_4, &Col_0})
     m->OnClick = [this](plat::MenuItem& i) { Col_0Click(i); };
@@ -77,7 +82,10 @@ void TForm1::Create() {
     if (Gallery.Press(b, x, y)) return;  // the gallery takes every button
     if (!Reading.Press(b)) ImageBaMouseDown(b, x, y);
   };
-  host.events.mouseMove = [this](int x, int y) { ImageBaMouseMove(x, y); };
+  host.events.mouseMove = [this](int x, int y) {
+    Aids.PointerMoved(x, y);  // the board's key cursor goes when the pointer moves
+    ImageBaMouseMove(x, y);
+  };
   host.events.mouseUp = [this](plat::MouseButton b, int x, int y) { ImageBaMouseUp(b, x, y); };
   host.events.keyDown = [this](plat::Key k) { KeyDown(k); };
   host.events.keyUp = [this](plat::Key k) { KeyUp(k); };
@@ -100,7 +108,8 @@ void TForm1::FormCreate() {
   ImageBa.Image().fill(Qt::black);
 
   for (plat::MenuItem* m : {&Start_Btn1, &ReStart_Btn1, &Save_Btn1, &Load_Btn1, &ReSet_Btn1}) m->SetEnabled(false);
-  for (plat::MenuItem* m : {&War_Btn1, &Lev_Btn1, &Load_Btn1, &TEXT1, &Jun_Btn, &K_col_Btn, &Save_Btn1, &ReStart_Btn1})
+  // The level menu is the player's choice of opponent, shown; the rest stay hidden.
+  for (plat::MenuItem* m : {&War_Btn1, &Load_Btn1, &TEXT1, &Jun_Btn, &K_col_Btn, &Save_Btn1, &ReStart_Btn1})
     m->SetVisible(false);
 
   State.Scene = scBoot;
@@ -146,6 +155,17 @@ void TForm1::ApplyKept() {
     Vol_Click(*step);
   }
   if (Kept.prefs().autoAdvance) Reading.StartAuto(true);
+  const int level = Kept.prefs().opponentLevel;
+  for (plat::MenuItem* m : {&L_0, &L_1, &L_2, &L_3, &L_4, &L_5, &L_6}) {
+    m->SetChecked(m->Tag == level);
+    if (m->Tag == level) Lev_Btn1.SetCaption(QStringLiteral("レベル ") + m->Caption());
+  }
+  Aids.SetChosenLevel(level);
+  Rv.ComputerLevel = static_cast<uint8_t>(Aids.MatchLevel());
+  LastMove_Btn1.SetChecked(Kept.prefs().markLastMove);
+  Aids.SetMarkLastMove(LastMove_Btn1.Checked());
+  Legal_Btn1.SetChecked(Kept.prefs().markLegalCells);
+  Aids.SetMarkLegalCells(Legal_Btn1.Checked());
 }
 
 void TForm1::FormClose() {
@@ -154,6 +174,7 @@ void TForm1::FormClose() {
     if (t->Enabled()) t->SetEnabled(false);
   Reading.Close();
   Gallery.Close();
+  Aids.MatchLeft();  // level 6 stops thinking
   if (Tag != 0) return;
   AssetPack.reset();
   BackBuffer.reset();
@@ -227,7 +248,24 @@ uint8_t ChooseInGroup(plat::MenuItem& clicked, std::initializer_list<plat::MenuI
 void TForm1::L_1Click(plat::MenuItem& item) {
   if (!item.Checked()) item.SetChecked(true);
   Lev_Btn1.SetCaption(QStringLiteral("レベル ") + item.Caption());
-  Rv.ComputerLevel = ChooseInGroup(item, {&L_1, &L_2, &L_3, &L_4, &L_5});
+  const uint8_t chosen = ChooseInGroup(item, {&L_0, &L_1, &L_2, &L_3, &L_4, &L_5, &L_6});
+  // The choice holds from the next move on and for every match after it; おまかせ plays
+  // the story's level 3.
+  Aids.SetChosenLevel(chosen);
+  Rv.ComputerLevel = static_cast<uint8_t>(Aids.MatchLevel());
+  Kept.Set(&keep::Prefs::opponentLevel, int(chosen));
+}
+
+void TForm1::LastMove_Btn1Click() {
+  LastMove_Btn1.SetChecked(!LastMove_Btn1.Checked());
+  Aids.SetMarkLastMove(LastMove_Btn1.Checked());
+  Kept.Set(&keep::Prefs::markLastMove, LastMove_Btn1.Checked());
+}
+
+void TForm1::Legal_Btn1Click() {
+  Legal_Btn1.SetChecked(!Legal_Btn1.Checked());
+  Aids.SetMarkLegalCells(Legal_Btn1.Checked());
+  Kept.Set(&keep::Prefs::markLegalCells, Legal_Btn1.Checked());
 }
 
 void TForm1::Jun_1Click(plat::MenuItem& item) {
@@ -275,7 +313,10 @@ void TForm1::About_Btn1Click() {
                                 "前のページを読み返す: ホイール上 / PageUp / ↑ / ← (Esc で戻る)\n"
                                 "既読スキップ: Ctrl を押している間\n"
                                 "オート: A または 設定 → オート\n"
-                                "ウィンドウを隠す: H / 右クリック / 中クリック")
+                                "ウィンドウを隠す: H / 右クリック / 中クリック\n\n"
+                                "勝負の画面で:\n"
+                                "マスを選ぶ: ← → ↑ ↓ / A〜H と 1〜8\n"
+                                "駒を置く・パス: Enter / Space")
                      .arg(QString::fromLatin1(kGameVersion)));
 }
 

@@ -4,6 +4,8 @@
 //   app/    form.cpp (creation, close, menu commands, what the reader sees of the
 //           window), scene.cpp (scene controller), pointer.cpp (pointer input, hit
 //           areas, button looks), keys.cpp (page keys and the wheel)
+//           board_aids.cpp (the opponent's strength, play by keys, the board's markers: a
+//           room of its own, BoardAids)
 //   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
 //           panels), text_style.cpp, sound.cpp
 //   story/  title.cpp (logo, heroine choice, ending); gallery.cpp (the gallery's pictures
@@ -21,6 +23,7 @@
 #include <set>
 #include <string>
 
+#include "app/board_aids.h"
 #include "app/keep.h"
 #include "app/reader.h"
 #include "gfx/pack_layout.h"
@@ -122,6 +125,8 @@ class TForm1 : private ReaderWindow {
   void Col_0Click(plat::MenuItem& item);
   void W_Btn1Click(plat::MenuItem& item);
   void Auto_Btn1Click();
+  void LastMove_Btn1Click();
+  void Legal_Btn1Click();
   void TEXT1Click();
   void About_Btn1Click();
 
@@ -260,12 +265,18 @@ class TForm1 : private ReaderWindow {
   plat::MenuItem Vol_75{QStringLiteral("75%"), 75};
   plat::MenuItem Vol_100{QStringLiteral("100%"), 100};
   plat::MenuItem Auto_Btn1{QStringLiteral("オート")};  // checked: pages turn by themselves
-  plat::MenuItem Lev_Btn1{QStringLiteral("レベル 普通")};
+  plat::MenuItem Lev_Btn1{QStringLiteral("レベル おまかせ")};
+  // おまかせ: the story's own rule, level 3 in every match (the default).
+  plat::MenuItem L_0{QStringLiteral("おまかせ"), 0};
   plat::MenuItem L_1{QStringLiteral("楽"), 1};
   plat::MenuItem L_2{QStringLiteral("簡単"), 2};
   plat::MenuItem L_3{QStringLiteral("普通"), 3};
   plat::MenuItem L_4{QStringLiteral("難しい"), 4};
   plat::MenuItem L_5{QStringLiteral("困難"), 5};
+  plat::MenuItem L_6{QStringLiteral("最強"), 6};  // level 6, the search
+  // The board's markers, each checked or not: the last piece placed, the player's legal cells.
+  plat::MenuItem LastMove_Btn1{QStringLiteral("最後の一手に印")};
+  plat::MenuItem Legal_Btn1{QStringLiteral("置ける場所に点")};
   plat::MenuItem Jun_Btn{QStringLiteral("順番設定")};
   plat::MenuItem Jun_1{QStringLiteral("通常　ランダム"), 1};
   plat::MenuItem Jun_2{QStringLiteral("先攻　固定"), 2};
@@ -332,6 +343,11 @@ class TForm1 : private ReaderWindow {
   std::unique_ptr<plat::Bitmap> TallyIcon;
   std::unique_ptr<plat::Bitmap> TurnMarker;
   std::unique_ptr<plat::StringList> ScriptLines;
+
+  // ---- the opponent's strength, play by keys and the board's markers (app/board_aids.h).
+  // Last of the members, so that its thread has stopped before anything else goes.
+  BoardAids Aids{*this};
+
  private:
   // ---- app/form.cpp: what the reader sees of the window
   Moment ReaderMoment() const override;

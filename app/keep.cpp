@@ -68,6 +68,9 @@ const PrefKey kPrefKeys[] = {
     {"auto-advance", &Prefs::autoAdvance},
     {"window-zoom", &Prefs::windowZoom, 0, 64},
     {"full-screen", &Prefs::fullScreen},
+    {"opponent-level", &Prefs::opponentLevel, 0, 6},
+    {"mark-last-move", &Prefs::markLastMove},
+    {"mark-legal-cells", &Prefs::markLegalCells},
 };
 
 // ---- the three files

@@ -67,6 +67,9 @@ struct Prefs {
   bool autoAdvance = false;  // オート, as the player last chose it
   int windowZoom = 0;        // the window's zoom; 0: the largest that fits the screen
   bool fullScreen = false;   // 全画面
+  int opponentLevel = 0;     // レベル: 0 おまかせ (level 3 in every match), 1 … 6
+  bool markLastMove = false;   // 最後の一手に印
+  bool markLegalCells = false; // 置ける場所に点
 };
 
 class Store;

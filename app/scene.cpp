@@ -139,6 +139,7 @@ void TForm1::UpdateMenus(int kind) {
 
 void TForm1::NewGame(int kind) {
   Reading.NewStory();  // looking back reaches only as far as this story's start
+  Aids.MatchLeft();
   Rv.MatchPhase = mpIdle;
   TurnFaults = 0;
   State.Chapter = 0;

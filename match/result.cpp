@@ -7,6 +7,8 @@
 namespace {
 constexpr uint8_t kToBackBuffer = 1;
 constexpr plat::Rect kBoardRegion{13, 0, 421, 480};
+// The two counters, tens and units digits: the final count stays with the banner.
+constexpr plat::Rect kCounters[2] = {{548, 384, 594, 419}, {548, 61, 594, 96}};
 }  // namespace
 
 void TForm1::Play_TimerTimer() {
@@ -59,6 +61,7 @@ void TForm1::ShowMatchOutcome() {
     // BackBuffer takes the final position as the screen shows it, with the banner over
     // it; the screen itself stays as it is until the lost-match screen wipes it in.
     BackBuffer->CopyRect(kBoardRegion, ImageBa, kBoardRegion);
+    for (const plat::Rect& r : kCounters) BackBuffer->CopyRect(r, ImageBa, r);
     CopyPackRect(plat::Rect{0, 0, 407, 50}, plat::Rect{14, 189, 421, 239}, ofsLossBanner, kToBackBuffer);
   }
 }

@@ -144,7 +144,9 @@ void TForm1::DrawTurnMarker(int kind) {
 }
 
 void TForm1::StartMatch() {
-  Rv.ComputerLevel = 3;  // every match, whatever the level menu says
+  // Level 3 in every match, unless the player chose an opponent in the 設定 menu.
+  Rv.ComputerLevel = static_cast<uint8_t>(Aids.MatchLevel());
+  Aids.MatchStarts();
   ResetBoardArrays(Rv, 0);
   // No cell is selected when the match begins: the set-up's last press must not become
   // the player's first move.
@@ -159,5 +161,9 @@ void TForm1::StartMatch() {
   DrawTurnMarker(Rv.MatchPhase);
   // The computer's first move comes one Play_Timer interval later; the player's turn
   // simply waits for a press.
-  if (Rv.MatchPhase == mpComputer) Play_Timer.SetEnabled(true);
+  if (Rv.MatchPhase == mpComputer) {
+    Play_Timer.SetEnabled(true);
+    Aids.ComputerToMove();
+  }
+  Aids.TurnChanged();
 }

@@ -149,7 +149,8 @@ void TForm1::ComputerTurn() {
     DrawButton(2, hcPass);
     return;
   }
-  ChooseMove(Rv, Random);
+  // Level 6 may still be thinking: the next tick looks again.
+  if (!Aids.ChooseComputerMove()) return;
   DrawCell(Rv.SelX, Rv.SelY, 5);
   PlacePiece(2);
 }
@@ -168,7 +169,9 @@ void TForm1::StartTurn(int side) {
     }
   } else if (side == 2) {
     DrawTurnMarker(2);  // Play_Timer runs on: the computer moves at its next tick
+    Aids.ComputerToMove();
   }
+  Aids.TurnChanged();
 }
 
 void TForm1::GiveTurn(int side) {
@@ -182,6 +185,8 @@ void TForm1::GiveTurn(int side) {
   FindMoves(Rv);
   if (CountCells(Rv, 1) > 0) {
     Play_Timer.SetEnabled(side == 2);
+    if (side == 2) Aids.ComputerToMove();
+    Aids.TurnChanged();
   } else {
     JudgeMatch();  // neither side can move
   }
@@ -194,6 +199,7 @@ void TForm1::PlacePiece(int value) {
   Rv.Marks[Rv.SelX][Rv.SelY] = kMarkPlayed;
   Rv.MatchPhase += 2;
   MarkFlips(Rv);
+  Aids.PiecePlaced();
 }
 
 // ---- tallies and counters
@@ -236,6 +242,7 @@ void TForm1::CountPieces() {
   }
   DrawCount(1, PlayerCount);
   DrawCount(2, ComputerCount);
+  Aids.BoardRedrawn();
 }
 
 void TForm1::DrawCount(int side, int value) {

@@ -23,9 +23,16 @@ class Timer;
 
 enum class Cursor { Default, HandPoint };
 enum class MouseButton { Left, Right, Middle };
-// The keys the game listens to. Other stands for any other key, and the hosts report it
-// only pressed while Ctrl is held: it makes that Ctrl part of a shortcut.
-enum class Key { Enter, Space, Right, Control, Left, Up, Down, PageUp, PageDown, Escape, H, A, Other };
+// The keys the game listens to. The letters and digits name the board's columns
+// (A … H) and rows (1 … 8); B … G and the digits each run in order. Other stands for any
+// other key, and the hosts report it only pressed while Ctrl is held: it makes that Ctrl
+// part of a shortcut.
+enum class Key {
+  Enter, Space, Right, Control, Left, Up, Down, PageUp, PageDown, Escape, H, A,
+  B, C, D, E, F, G,
+  Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8,
+  Other,
+};
 // The kinds of input event, each with its own repeat rule at the boundary.
 enum class InputEvent { Press = 0, Move = 1, Release = 2, Wheel = 3, KeyDown = 4, KeyUp = 5 };
 

@@ -238,6 +238,14 @@ bool QtHost::OnKey(bool down, int qtKey, bool autoRepeat) {
       k = Key::A;
       break;
     default:
+      if (qtKey >= Qt::Key_B && qtKey <= Qt::Key_G) {
+        k = static_cast<Key>(static_cast<int>(Key::B) + (qtKey - Qt::Key_B));
+        break;
+      }
+      if (qtKey >= Qt::Key_1 && qtKey <= Qt::Key_8) {
+        k = static_cast<Key>(static_cast<int>(Key::Digit1) + (qtKey - Qt::Key_1));
+        break;
+      }
       return false;  // the game does nothing with any other key
   }
   // A held key's repeats are not new presses.

@@ -52,12 +52,16 @@ TEST_F(MenuTest, TheTreeAsCreated) {
       {&f.Vol_75, &f.Vol_Btn1, "75%", 75, false, true, true},
       {&f.Vol_100, &f.Vol_Btn1, "100%", 100, true, true, true},
       {&f.Auto_Btn1, &f.N1, "オート", 0, false, true, true},
-      {&f.Lev_Btn1, &f.N1, "レベル 普通", 0, false, false, true},
-      {&f.L_1, &f.Lev_Btn1, "楽", 1, true, true, true},
+      {&f.Lev_Btn1, &f.N1, "レベル おまかせ", 0, false, true, true},
+      {&f.L_0, &f.Lev_Btn1, "おまかせ", 0, true, true, true},
+      {&f.L_1, &f.Lev_Btn1, "楽", 1, false, true, true},
       {&f.L_2, &f.Lev_Btn1, "簡単", 2, false, true, true},
       {&f.L_3, &f.Lev_Btn1, "普通", 3, false, true, true},
       {&f.L_4, &f.Lev_Btn1, "難しい", 4, false, true, true},
       {&f.L_5, &f.Lev_Btn1, "困難", 5, false, true, true},
+      {&f.L_6, &f.Lev_Btn1, "最強", 6, false, true, true},
+      {&f.LastMove_Btn1, &f.N1, "最後の一手に印", 0, false, true, true},
+      {&f.Legal_Btn1, &f.N1, "置ける場所に点", 0, false, true, true},
       {&f.Jun_Btn, &f.N1, "順番設定", 0, false, false, true},
       {&f.Jun_1, &f.Jun_Btn, "通常\u3000ランダム", 1, false, true, true},
       {&f.Jun_2, &f.Jun_Btn, "先攻\u3000固定", 2, false, true, true},
@@ -166,8 +170,11 @@ TEST_F(MenuTest, SettingGroupsRewriteCaptionAndFieldOnEveryClick) {
     int value;
     std::function<int()> field;
   } cases[] = {
-      {&f.L_1, &f.Lev_Btn1, {&f.L_1, &f.L_2, &f.L_3, &f.L_4, &f.L_5}, "レベル 楽", 1, [&] { return int(f.Rv.ComputerLevel); }},
-      {&f.L_4, &f.Lev_Btn1, {&f.L_1, &f.L_2, &f.L_3, &f.L_4, &f.L_5}, "レベル 難しい", 4, [&] { return int(f.Rv.ComputerLevel); }},
+      {&f.L_1, &f.Lev_Btn1, {&f.L_0, &f.L_1, &f.L_2, &f.L_3, &f.L_4, &f.L_5, &f.L_6}, "レベル 楽", 1, [&] { return int(f.Rv.ComputerLevel); }},
+      {&f.L_4, &f.Lev_Btn1, {&f.L_0, &f.L_1, &f.L_2, &f.L_3, &f.L_4, &f.L_5, &f.L_6}, "レベル 難しい", 4, [&] { return int(f.Rv.ComputerLevel); }},
+      {&f.L_6, &f.Lev_Btn1, {&f.L_0, &f.L_1, &f.L_2, &f.L_3, &f.L_4, &f.L_5, &f.L_6}, "レベル 最強", 6, [&] { return int(f.Rv.ComputerLevel); }},
+      // おまかせ: the story's own level 3.
+      {&f.L_0, &f.Lev_Btn1, {&f.L_0, &f.L_1, &f.L_2, &f.L_3, &f.L_4, &f.L_5, &f.L_6}, "レベル おまかせ", 3, [&] { return int(f.Rv.ComputerLevel); }},
       {&f.Jun_1, &f.Jun_Btn, {&f.Jun_1, &f.Jun_2}, "順番 ランダム", 1, [&] { return int(f.State.OrderMode); }},
       {&f.Jun_2, &f.Jun_Btn, {&f.Jun_1, &f.Jun_2}, "順番 先攻", 2, [&] { return int(f.State.OrderMode); }},
       {&f.Col_3, &f.K_col_Btn, {&f.Col_1, &f.Col_2, &f.Col_3, &f.Col_4, &f.Col_0}, "駒色 赤", 3, [&] { return int(f.PieceColour); }},

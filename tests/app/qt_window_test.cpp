@@ -59,7 +59,11 @@ TEST_F(QtWindowTest, MenuBarShowsOnlyTheGamesItems) {
   QMenu* effects = Action(form_->BGM_Btn1)->menu();
   ASSERT_TRUE(game && settings && effects);
   EXPECT_EQ(VisibleTexts(game->actions()), (QStringList{"最初から", "戻る", "終了"}));
-  EXPECT_EQ(VisibleTexts(settings->actions()), (QStringList{"効果音 ON", "音量 100%", "オート", "画面の大きさ", "全画面"}));
+  EXPECT_EQ(VisibleTexts(settings->actions()), (QStringList{"効果音 ON", "音量 100%", "オート", "レベル おまかせ", "最後の一手に印",
+                                                            "置ける場所に点", "画面の大きさ", "全画面"}));
+  QMenu* level = Action(form_->Lev_Btn1)->menu();
+  ASSERT_TRUE(level);
+  EXPECT_EQ(VisibleTexts(level->actions()), (QStringList{"おまかせ", "楽", "簡単", "普通", "難しい", "困難", "最強"}));
   EXPECT_EQ(VisibleTexts(effects->actions()), (QStringList{"ON", "OFF"}));
 
   EXPECT_FALSE(Action(form_->Start_Btn1)->isEnabled());

@@ -113,6 +113,20 @@ struct InputLog {
         case plat::Key::Escape: return "Escape";
         case plat::Key::H: return "H";
         case plat::Key::A: return "A";
+        case plat::Key::B: return "B";
+        case plat::Key::C: return "C";
+        case plat::Key::D: return "D";
+        case plat::Key::E: return "E";
+        case plat::Key::F: return "F";
+        case plat::Key::G: return "G";
+        case plat::Key::Digit1: return "1";
+        case plat::Key::Digit2: return "2";
+        case plat::Key::Digit3: return "3";
+        case plat::Key::Digit4: return "4";
+        case plat::Key::Digit5: return "5";
+        case plat::Key::Digit6: return "6";
+        case plat::Key::Digit7: return "7";
+        case plat::Key::Digit8: return "8";
         case plat::Key::Other: return "Other";
       }
       return "?";
@@ -136,6 +150,7 @@ void SendWheel(QWidget* view, int angleY) {
   QApplication::sendEvent(view, &e);
 }
 
+// The board's column letters A … H and row digits 1 … 8 are the game's keys too.
 TEST(QtHost, TheGamesKeysAndTheWheelReachTheGameAndNoOtherKey) {
   plat::QtHost host(QStringLiteral("test"));
   plat::Bitmap screen(640, 480);
@@ -147,7 +162,8 @@ TEST(QtHost, TheGamesKeysAndTheWheelReachTheGameAndNoOtherKey) {
   InputLog log(host);
   for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Right, Qt::Key_Left, Qt::Key_Up,
                     Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Escape, Qt::Key_H, Qt::Key_A, Qt::Key_B,
-                    Qt::Key_Tab, Qt::Key_Alt, Qt::Key_F10})
+                    Qt::Key_G, Qt::Key_1, Qt::Key_8, Qt::Key_I, Qt::Key_0, Qt::Key_9, Qt::Key_Tab, Qt::Key_Alt,
+                    Qt::Key_F10})
     QTest::keyClick(view, k);
   EXPECT_TRUE(view->hasFocus()) << "Tab moves the focus nowhere";
   QTest::keyPress(view, Qt::Key_Control);
@@ -170,8 +186,9 @@ TEST(QtHost, TheGamesKeysAndTheWheelReachTheGameAndNoOtherKey) {
                                       "down Right", "up Right", "down Left", "up Left", "down Up", "up Up",
                                       "down Down", "up Down", "down PageUp", "up PageUp", "down PageDown",
                                       "up PageDown", "down Escape", "up Escape", "down H", "up H", "down A", "up A",
-                                      "down Ctrl", "down Other", "down Other", "down Other", "down Enter",
-                                      "up Enter", "up Ctrl", "wheel 1", "wheel 2", "wheel -1"}));
+                                      "down B", "up B", "down G", "up G", "down 1", "up 1", "down 8", "up 8",
+                                      "down Ctrl", "down Other", "down B", "up B", "down Other", "down Other",
+                                      "down Enter", "up Enter", "up Ctrl", "wheel 1", "wheel 2", "wheel -1"}));
 }
 
 TEST(QtHost, CtrlAndTheRightButtonAreLetGoWhenAMessageBoxTakesTheFocus) {

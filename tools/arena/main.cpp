@@ -15,6 +15,7 @@
 #include "players.h"
 #include "reversi/position.h"
 #include "reversi/random_source.h"
+#include "reversi/search.h"
 
 namespace {
 
@@ -32,14 +33,19 @@ void PrintHelp() {
       "  perft N                      move sequences of 1..N plies from the opening\n"
       "                               (a pass is one ply; a finished game is one leaf)\n"
       "  moves BOARD SIDE             legal cells of SIDE and the pieces each turns\n"
-      "  choose BOARD LEVEL [--seed S]\n"
-      "                               the cell the computer picks at LEVEL (1..5, or\n"
+      "  choose BOARD LEVEL [--seed S] [--think MS]\n"
+      "                               the cell the computer picks at LEVEL (1..6, or\n"
       "                               5-nodefence); without --seed it draws from the clock\n"
-      "                               as the game does\n"
-      "  match A B --games N [--seed S]\n"
+      "                               as the game does. Level 6 searches for MS\n"
+      "                               milliseconds (800, the game's time, by default) and\n"
+      "                               says on stderr how deep it looked\n"
+      "  match A B --games N [--seed S] [--think MS]\n"
       "                               N games of A against B, in pairs from the same\n"
-      "                               random opening with colours swapped\n"
-      "  table --games N [--seed S]   every level against every reference player\n"
+      "                               random opening with colours swapped; level 6\n"
+      "                               thinks MS milliseconds a move (100 by default)\n"
+      "  table --games N [--seed S] [--think MS]\n"
+      "                               every level against every reference player;\n"
+      "                               level 6's row only with --think\n"
       "\n"
       "BOARD is 64 characters, row by row from the top-left: '.' empty, 'x' a player's\n"
       "piece, 'o' a computer's piece. SIDE is x or o. Cells are printed as column,row\n"
@@ -145,12 +151,32 @@ int Moves(int argc, char** argv) {
   return 0;
 }
 
+int ThinkOption(const Args& args, int fallback) {
+  const std::string* think = args.Option("--think");
+  return think ? static_cast<int>(ParseNumber(*think, "MS", 1, 600000)) : fallback;
+}
+
 int Choose(int argc, char** argv) {
-  const Args args(argc, argv, 2, {"--seed"});
-  args.ExpectWords(2, "choose BOARD LEVEL [--seed S]");
+  const Args args(argc, argv, 2, {"--seed", "--think"});
+  args.ExpectWords(2, "choose BOARD LEVEL [--seed S] [--think MS]");
   ReversiState s = LoadBoard(args.words[0]);
   const std::string& level = args.words[1];
   Level5Defence defence = Level5Defence::On;
+  if (level == "6") {
+    s.MatchPhase = kComputer;
+    FindMoves(s);
+    if (CountCells(s, 1) == 0)
+      throw Refused("the computer (o) has no legal move on this board: it would pass");
+    search::Searcher searcher;
+    search::Limits limits;
+    limits.thinkMs = ThinkOption(args, search::kGameThinkMs);
+    const search::Result r = search::ChooseSearchMove(s, searcher, limits);
+    std::printf("%d,%d\n", s.SelX, s.SelY);
+    std::fprintf(stderr, "depth %d, %s %d, %llu positions in %d ms\n", r.depth,
+                 r.exact ? "exact final margin" : "value", r.value,
+                 static_cast<unsigned long long>(r.nodes), r.elapsedMs);
+    return 0;
+  }
   if (level == "5-nodefence") {
     s.ComputerLevel = 5;
     defence = Level5Defence::Off;
@@ -175,6 +201,7 @@ int Choose(int argc, char** argv) {
 struct MatchOptions {
   int games;
   uint32_t seed;
+  int thinkMs;
 };
 
 MatchOptions ReadMatchOptions(const Args& args) {
@@ -184,21 +211,22 @@ MatchOptions ReadMatchOptions(const Args& args) {
   o.games = static_cast<int>(ParseNumber(*games, "N", 1, 10000000));
   const std::string* seed = args.Option("--seed");
   o.seed = seed ? static_cast<uint32_t>(ParseNumber(*seed, "S", 0, 4294967295L)) : 1u;
+  o.thinkMs = ThinkOption(args, 100);
   return o;
 }
 
-std::unique_ptr<arena::Player> NamedPlayer(const std::string& name) {
-  auto p = arena::MakePlayer(name);
+std::unique_ptr<arena::Player> NamedPlayer(const std::string& name, int thinkMs) {
+  auto p = arena::MakePlayer(name, thinkMs);
   if (!p) throw UsageError("unknown player '" + name + "' (see --help)");
   return p;
 }
 
 int Match(int argc, char** argv) {
-  const Args args(argc, argv, 2, {"--games", "--seed"});
-  args.ExpectWords(2, "match A B --games N [--seed S]");
-  auto a = NamedPlayer(args.words[0]);
-  auto b = NamedPlayer(args.words[1]);
+  const Args args(argc, argv, 2, {"--games", "--seed", "--think"});
+  args.ExpectWords(2, "match A B --games N [--seed S] [--think MS]");
   const MatchOptions o = ReadMatchOptions(args);
+  auto a = NamedPlayer(args.words[0], o.thinkMs);
+  auto b = NamedPlayer(args.words[1], o.thinkMs);
   const auto start = std::chrono::steady_clock::now();
   const arena::MatchResult r = arena::PlayMatch(*a, *b, o.games, o.seed);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -211,10 +239,13 @@ int Match(int argc, char** argv) {
 }
 
 int Table(int argc, char** argv) {
-  const Args args(argc, argv, 2, {"--games", "--seed"});
-  args.ExpectWords(0, "table --games N [--seed S]");
+  const Args args(argc, argv, 2, {"--games", "--seed", "--think"});
+  args.ExpectWords(0, "table --games N [--seed S] [--think MS]");
   const MatchOptions o = ReadMatchOptions(args);
-  const std::vector<std::string> levels = {"1", "2", "3", "4", "5", "5-nodefence"};
+  // Level 6 thinks for its time at every move, hours for a table of 1000 games a cell:
+  // its row comes when a time is given.
+  std::vector<std::string> levels = {"1", "2", "3", "4", "5", "5-nodefence"};
+  if (args.Option("--think")) levels.push_back("6");
   const std::vector<std::string> references = {"random", "weights", "ab2", "ab4"};
   std::printf("Each cell: the level's score (wins + half the draws) over %d games, then\n"
               "wins-draws-losses and the mean disc margin. Seed %u.\n\n",
@@ -227,9 +258,9 @@ int Table(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   for (const auto& level : levels) {
     std::printf("| %-11s |", level.c_str());
-    auto a = NamedPlayer(level);
+    auto a = NamedPlayer(level, o.thinkMs);
     for (const auto& ref : references) {
-      auto b = NamedPlayer(ref);
+      auto b = NamedPlayer(ref, o.thinkMs);
       const arena::MatchResult r = arena::PlayMatch(*a, *b, o.games, o.seed);
       char cell[64];
       std::snprintf(cell, sizeof cell, "%5.1f%% %d-%d-%d %+.1f", 100.0 * r.Score(), r.wins,

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "reversi/position.h"
+#include "reversi/search.h"
 
 namespace arena {
 
@@ -27,6 +28,21 @@ class EnginePlayer : public Player {
  private:
   int level_;
   Level5Defence defence_;
+};
+
+// Level 6, the search, with a time per move.
+class SearchPlayer : public Player {
+ public:
+  explicit SearchPlayer(int thinkMs) : thinkMs_(thinkMs) {}
+  int Choose(const Position& pos, int who, SeededRandom&) override {
+    search::Limits limits;
+    limits.thinkMs = thinkMs_;
+    return searcher_.Think(pos.side[who], pos.side[3 - who], limits).move;
+  }
+
+ private:
+  int thinkMs_;
+  search::Searcher searcher_;
 };
 
 // ---- Reference players ----
@@ -186,6 +202,7 @@ const std::vector<PlayerName>& PlayerNames() {
       {"4", "level 4 (best safe score, corners)"},
       {"5", "level 5 as the game plays it (best safe score, defence against the reply)"},
       {"5-nodefence", "level 5 without its defence"},
+      {"6", "level 6, the search (--think MS a move, 100 by default)"},
       {"random", "reference: a uniformly random legal move"},
       {"weights", "reference: one ply on the square-weight table"},
       {"ab2", "reference: alpha-beta, depth 2, square-weight table"},
@@ -194,7 +211,8 @@ const std::vector<PlayerName>& PlayerNames() {
   return names;
 }
 
-std::unique_ptr<Player> MakePlayer(const std::string& name) {
+std::unique_ptr<Player> MakePlayer(const std::string& name, int thinkMs) {
+  if (name == "6") return std::make_unique<SearchPlayer>(thinkMs);
   if (name.size() == 1 && name[0] >= '1' && name[0] <= '5')
     return std::make_unique<EnginePlayer>(name[0] - '0', Level5Defence::On);
   if (name == "5-nodefence") return std::make_unique<EnginePlayer>(5, Level5Defence::Off);

@@ -26,8 +26,8 @@ struct PlayerName {
 };
 const std::vector<PlayerName>& PlayerNames();
 
-// nullptr for an unknown name.
-std::unique_ptr<Player> MakePlayer(const std::string& name);
+// nullptr for an unknown name. `thinkMs` is the time a move of level 6 takes.
+std::unique_ptr<Player> MakePlayer(const std::string& name, int thinkMs = 100);
 
 // The engine's view of a position: the side to move becomes the computer
 // (2), the other the player (1), Safe as the match would have left it, and

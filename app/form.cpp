@@ -68,15 +68,21 @@ void TForm1::Create() {
   host.BindMenu(MenuBar());
   // The reader sees a press first: it may step through the pages looked back at, bring
   // a hidden window back, or hide it (the right and middle buttons).
+  // The pointer's use takes the keyboard's focus away.
   host.events.mouseDown = [this](plat::MouseButton b, int x, int y) {
+    Keys.PointerUsed();
     if (!ReaderPress(b)) ImageBaMouseDown(b, x, y);
   };
-  host.events.mouseMove = [this](int x, int y) { ImageBaMouseMove(x, y); };
+  host.events.mouseMove = [this](int x, int y) {
+    Keys.PointerUsed();
+    ImageBaMouseMove(x, y);
+  };
   host.events.mouseUp = [this](plat::MouseButton b, int x, int y) { ImageBaMouseUp(b, x, y); };
   host.events.keyDown = [this](plat::Key k) { KeyDown(k); };
   host.events.keyUp = [this](plat::Key k) { KeyUp(k); };
   host.events.wheel = [this](int notches) { WheelTurned(notches); };
   host.events.close = [this] { FormClose(); };
+  host.events.describe = [this](plat::SpokenScreen& s) { Speech.Describe(s); };
   host.DeliverCreate([this] { FormCreate(); },
                      [this] {
                        // A damaged pack: the window stays open and inert, as without a pack.

@@ -5,7 +5,9 @@
 //           pointer.cpp (pointer input, hit areas, button looks), keys.cpp (page keys,
 //           the wheel and skipping pages already read), reader.cpp (looking back at
 //           earlier pages, turning pages by themselves, hiding the message window),
-//           keep.cpp (what is kept between runs: settings, pages read, pictures seen)
+//           keep.cpp (what is kept between runs: settings, pages read, pictures seen),
+//           choices.cpp (each screen's buttons and choices), focus.cpp (the keyboard's
+//           focus on them), access.cpp (what the screen says to assistive technology)
 //   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
 //           panels), text_style.cpp, sound.cpp
 //   story/  title.cpp (logo, heroine choice, ending)
@@ -20,6 +22,8 @@
 #include <set>
 #include <string>
 
+#include "app/access.h"
+#include "app/focus.h"
 #include "app/keep.h"
 #include "gfx/pack_layout.h"
 #include "platform/bitmap.h"
@@ -374,6 +378,11 @@ class TForm1 {
   int MarkShown = mkNone;      // the mark in the tab on the message window's edge
   plat::Rect MarkRect;
   plat::Bitmap MarkUnder;      // the screen under the mark's tab
+
+  // ---- the keyboard's focus on the screens' choices (app/focus.cpp), and what the
+  // screen says to assistive technology (app/access.cpp)
+  Focus Keys{*this};
+  Access Speech{*this};
 
   // ---- assets: made by OpenAssets and LoadScript, released at close
   std::unique_ptr<plat::ReadStream> AssetPack;

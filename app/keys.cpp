@@ -37,6 +37,7 @@ void TForm1::KeyDown(plat::Key key) {
   // A hold of Ctrl is always recorded, so that its let-go matches it; it starts the
   // skip only on the live page.
   if (key == plat::Key::Control) SkipHold(true);
+  if (Keys.KeyDown(key)) return;  // the focus on the screens' choices (app/focus.cpp)
   if (ReaderKey(key)) return;
   switch (key) {
     case plat::Key::Enter:

@@ -30,6 +30,7 @@
 
 #include "platform/paths.h"
 #include "platform/menu.h"
+#include "platform/qt_access.h"
 #include "platform/qt_sound.h"
 #include "platform/timer.h"
 
@@ -253,6 +254,7 @@ QtHost::QtHost(const QString& caption) {
   view_ = new ScreenWidget(this, window_);
   view_->shown.fill(Qt::black);
   window_->setCentralWidget(view_);
+  InstallAccess(*this, view_);  // what the screen says, on the desktop's accessibility bus
   QPalette pal = window_->palette();
   pal.setColor(QPalette::Window, Qt::black);
   view_->setPalette(pal);
@@ -624,6 +626,8 @@ bool QtHost::OnKey(bool down, int qtKey, bool autoRepeat) {
     case Qt::Key_A:
       k = Key::A;
       break;
+    case Qt::Key_Tab: k = Key::Tab; break;
+    case Qt::Key_Backtab: k = Key::BackTab; break;
     default:
       return false;  // the game does nothing with any other key
   }

@@ -182,10 +182,14 @@ class ScreenWidget : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { Forward(2, e); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Forward(0, e); }
   void keyPressEvent(QKeyEvent* e) override {
-    if (!host_->OnKey(true, e->key(), e->isAutoRepeat())) QWidget::keyPressEvent(e);
+    if (!host_->OnKey(true, KeyOf(e), e->isAutoRepeat())) QWidget::keyPressEvent(e);
   }
   void keyReleaseEvent(QKeyEvent* e) override {
-    if (!host_->OnKey(false, e->key(), e->isAutoRepeat())) QWidget::keyReleaseEvent(e);
+    if (!host_->OnKey(false, KeyOf(e), e->isAutoRepeat())) QWidget::keyReleaseEvent(e);
+  }
+  // Shift+Tab comes as Backtab from most keyboards, as Tab with Shift from some.
+  static int KeyOf(QKeyEvent* e) {
+    return e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier) ? int(Qt::Key_Backtab) : e->key();
   }
   void wheelEvent(QWheelEvent* e) override {
     host_->OnWheel(e->angleDelta().y());

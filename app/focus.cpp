@@ -79,6 +79,9 @@ bool Focus::KeyDown(plat::Key key) {
     case Move::Press: {
       const int x = at->button.x, y = at->button.y;
       Hide();
+      // As a click: the pointer comes to the choice (its hover look, the colour's
+      // preview in the corner), presses and lets go.
+      f_.ImageBaMouseMove(x, y);
       f_.ImageBaMouseDown(plat::MouseButton::Left, x, y);
       f_.ImageBaMouseUp(plat::MouseButton::Left, x, y);
       break;

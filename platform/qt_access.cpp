@@ -203,6 +203,7 @@ class ScreenAccessible : public QAccessibleWidget, public QAccessibleTextInterfa
     QtHost* host = host_;
     QTimer::singleShot(0, widget(), [view, host, x, y] {
       if (!view || !Views().contains(view.data())) return;
+      host->OnMouse(1, Qt::NoButton, x, y);  // the pointer comes to the button, as for a click
       host->OnMouse(0, Qt::LeftButton, x, y);
       host->OnMouse(2, Qt::LeftButton, x, y);
     });

@@ -180,6 +180,10 @@ TEST_P(KeysRoute, FromTheTitleToTheFirstMatchByKeysAlone) {
   }
   EXPECT_TRUE(opening) << board.Text();
   EXPECT_EQ(you.Seen().Stray(Scene::Match, look), "");
+  // The corner shows the colour chosen, as after a click (the pointer's hover put it there).
+  const QImage& pieces = player::GamePack().Item(seen::kPieces);
+  EXPECT_EQ(form.ImageBa.Pixel(494, 401), pieces.pixel(325, 100 * (r.colour - 1) + 25) & 0xFFFFFF)
+      << "the corner's preview is the colour chosen";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include "app/form.h"
 #include "platform/sim_host.h"
 #include "scripted_player.h"
+#include "tests/story/story_fixture.h"
 
 namespace {
 
@@ -195,4 +196,40 @@ INSTANTIATE_TEST_SUITE_P(
               {Key::Left, Key::Left}, CellRing(6, 4), 1, 4, {Key::Down}, CellRing(3, 6)}),
     [](const ::testing::TestParamInfo<Route>& i) { return std::string(i.param.name); });
 
+// The ending's one button and the gallery's pictures take the focus too (on a pack of
+// flat colours): Enter on the ending goes back to the title, as a click does.
+TEST(KeysElsewhere, TheEndingAndTheGallery) {
+  story_test::StoryGame g({"*rinoha_0", "<B>", "0", "a1", "<END>"});
+  auto ring = [&](const QRect& r) {
+    return g.Screen(r.left(), r.top()) == kNight && g.Screen(r.left() + 1, r.top() + 1) == kGold &&
+           g.Screen(r.right() - 2, r.bottom() - 2) == kGold;
+  };
+  g.Begin();
+  g.NextPage();
+  g.Settle();
+  ASSERT_EQ(drive::SceneByState(g.F()), Scene::Ending);
+  const QImage ending = g.F().ImageBa.Image().copy();
+  g.H().Tap(Key::Tab);
+  EXPECT_TRUE(ring(QRect(293, 375, 314, 34))) << "the ring around the line that says where a click goes";
+  g.H().Tap(Key::Tab);  // the only choice: the ring stays
+  EXPECT_TRUE(ring(QRect(293, 375, 314, 34)));
+  g.H().Move(5, 5);
+  EXPECT_TRUE(g.F().ImageBa.Image() == ending) << "the pointer takes the ring away";
+  g.H().Tap(Key::Space);
+  g.H().Tap(Key::Enter);
+  g.Settle();
+  EXPECT_EQ(drive::SceneByState(g.F()), Scene::Title);
+
+  g.F().State.PictureSeen[1] = g.F().State.PictureSeen[2] = 1;
+  g.F().SetScene(scGallery, rtNone);
+  g.Settle();
+  ASSERT_EQ(drive::SceneByState(g.F()), Scene::Gallery);
+  g.H().Tap(Key::Right);
+  EXPECT_TRUE(ring(QRect(55, 42, 80, 80))) << "the first picture";
+  g.H().Tap(Key::Right);
+  EXPECT_TRUE(ring(QRect(280, 117, 80, 80))) << "the second picture";
+  EXPECT_FALSE(ring(QRect(55, 42, 80, 80)));
+}
+
 }  // namespace
+

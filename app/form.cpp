@@ -75,14 +75,13 @@ std::vector<plat::MenuItem*> TForm1::MenuBar() {
 void TForm1::Create() {
   host.SetScreen(&ImageBa);
   host.BindMenu(MenuBar());
-  // The gallery sees a press first (it takes every button on its own screen), then the
-  // reader: it may step through the pages looked back at, bring a hidden window back, or
-  // hide it (the right and middle buttons).
+  // A press on the screen (ScreenPress) and a move first take the keyboard's focus away.
   host.events.mouseDown = [this](plat::MouseButton b, int x, int y) {
-    if (Gallery.Press(b, x, y)) return;  // the gallery takes every button
-    if (!Reading.Press(b)) ImageBaMouseDown(b, x, y);
+    Keys.PointerUsed();
+    ScreenPress(b, x, y);
   };
   host.events.mouseMove = [this](int x, int y) {
+    Keys.PointerUsed();
     Aids.PointerMoved(x, y);  // the board's key cursor goes when the pointer moves
     ImageBaMouseMove(x, y);
   };
@@ -91,6 +90,7 @@ void TForm1::Create() {
   host.events.keyUp = [this](plat::Key k) { KeyUp(k); };
   host.events.wheel = [this](int notches) { WheelTurned(notches); };
   host.events.close = [this] { FormClose(); };
+  host.events.describe = [this](plat::SpokenScreen& s) { Speech.Describe(s); };
   host.DeliverCreate([this] { FormCreate(); },
                      [this] {
                        // A damaged pack: the window stays open and inert, as without a pack.
@@ -98,6 +98,15 @@ void TForm1::Create() {
                        Tag = 1;
                        host.SetScreenVisible(false);
                      });
+}
+
+// A press on the game screen, from the pointer or from a key that presses a choice: the
+// gallery takes every button on its own screen; then the reader may step through the
+// pages looked back at, bring a hidden window back, or hide it (the right and middle
+// buttons); else the screen's own press.
+void TForm1::ScreenPress(plat::MouseButton b, int x, int y) {
+  if (Gallery.Press(b, x, y)) return;
+  if (!Reading.Press(b)) ImageBaMouseDown(b, x, y);
 }
 
 void TForm1::FormCreate() {
@@ -308,6 +317,9 @@ void TForm1::About_Btn1Click() {
                                 "制作: こもれび灯舎 (Komorebi Tosha)\n"
                                 "絵・シナリオ・効果音・プログラム: こもれび灯舎\n"
                                 "文字: IPAゴシック / Noto Sans CJK JP\n\n"
+                                "タイトルや選ぶ画面で:\n"
+                                "ボタンを選ぶ: Tab / Shift+Tab / 矢印キー\n"
+                                "押す: Enter / Space　戻る: Esc\n\n"
                                 "物語の画面で:\n"
                                 "ページを送る: ボタン / Enter / Space / → / ↓ / PageDown / ホイール下\n"
                                 "前のページを読み返す: ホイール上 / PageUp / ↑ / ← (Esc で戻る)\n"

@@ -6,6 +6,8 @@
 //           areas, button looks), keys.cpp (page keys and the wheel)
 //           board_aids.cpp (the opponent's strength, play by keys, the board's markers: a
 //           room of its own, BoardAids)
+//           choices.cpp (each screen's buttons and choices), focus.cpp (the keyboard's
+//           focus on them), access.cpp (what the screen says to assistive technology)
 //   gfx/    pack.cpp (asset pack and drawing primitives), transition.cpp (wipes, tinted
 //           panels), text_style.cpp, sound.cpp
 //   story/  title.cpp (logo, heroine choice, ending); gallery.cpp (the gallery's pictures
@@ -23,6 +25,8 @@
 #include <set>
 #include <string>
 
+#include "app/access.h"
+#include "app/focus.h"
 #include "app/board_aids.h"
 #include "app/keep.h"
 #include "app/reader.h"
@@ -141,6 +145,8 @@ class TForm1 : private ReaderWindow {
 
   // ---- app/pointer.cpp: pointer input, hit areas and button looks
   void ImageBaMouseDown(plat::MouseButton button, int x, int y);
+  // A press as the pointer gives it (app/form.cpp): the gallery and the reader first.
+  void ScreenPress(plat::MouseButton button, int x, int y);
   void ImageBaMouseMove(int x, int y);
   void ImageBaMouseUp(plat::MouseButton button, int x, int y);
   int32_t HitArea(int x, int y) const;
@@ -335,6 +341,11 @@ class TForm1 : private ReaderWindow {
 
   // ---- the gallery's pictures shown whole (story/gallery.h)
   GalleryViewer Gallery{*this};
+
+  // ---- the keyboard's focus on the screens' choices (app/focus.cpp), and what the
+  // screen says to assistive technology (app/access.cpp)
+  Focus Keys{*this};
+  Access Speech{*this};
 
   // ---- assets: made by OpenAssets and LoadScript, released at close
   std::unique_ptr<plat::ReadStream> AssetPack;

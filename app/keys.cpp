@@ -18,6 +18,7 @@ constexpr int kPageX = 560, kPageY = 445;
 void TForm1::KeyDown(plat::Key key) {
   if (Gallery.Key(key)) return;  // Esc on the gallery
   if (Aids.KeyDown(key)) return;   // the board screen's keys: cursor, move, pass
+  if (Keys.KeyDown(key)) return;   // the focus on the screens' choices (app/focus.cpp)
   if (Reading.KeyDown(key)) return;
   switch (key) {
     case plat::Key::Enter:

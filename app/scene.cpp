@@ -15,6 +15,7 @@ void TForm1::G_TimerTimer() {
 }
 
 void TForm1::SceneEnter(int32_t scene) {
+  Keys.SceneEntering();
   Reading.SceneEnter();
   switch (scene) {
     case scBoot:

@@ -20,6 +20,7 @@ namespace plat {
 class Bitmap;
 class MenuItem;
 class Timer;
+struct SpokenScreen;
 
 enum class Cursor { Default, HandPoint };
 enum class MouseButton { Left, Right, Middle };
@@ -31,6 +32,7 @@ enum class Key {
   Enter, Space, Right, Control, Left, Up, Down, PageUp, PageDown, Escape, H, A,
   B, C, D, E, F, G,
   Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8,
+  Tab, BackTab,
   Other,
 };
 // The kinds of input event, each with its own repeat rule at the boundary.
@@ -47,6 +49,8 @@ struct WindowEvents {
   std::function<void(Key)> keyUp;
   // The wheel turned by whole notches: positive towards the player (down), negative away.
   std::function<void(int notches)> wheel;
+  // What the screen says to assistive technology now (platform/access.h).
+  std::function<void(SpokenScreen&)> describe;
 };
 
 // The longest error text a message box shows (see ReportError).
@@ -123,6 +127,9 @@ class Host {
   // Window creation: an error leaves the window open and inert (`onFailure` runs).
   void DeliverCreate(const std::function<void()>& create, const std::function<void()>& onFailure);
   bool InEvent() const { return depth_ > 0; }
+  // Runs after every event the game handled (outside any other), once the event is over:
+  // the accessibility layer reads what the screen says then.
+  std::function<void()> afterEvent;
   bool Closed() const { return closed_; }
 
  protected:

@@ -19,6 +19,7 @@
 
 #include "platform/paths.h"
 #include "platform/menu.h"
+#include "platform/qt_access.h"
 #include "platform/sound.h"
 #include "platform/screen_view.h"
 #include "platform/timer.h"
@@ -57,6 +58,7 @@ QtHost::QtHost(const QString& caption) {
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   view_ = new plat::ScreenView(*this, window_);
   window_->setCentralWidget(view_);
+  InstallAccess(*this, view_);  // what the screen says, on the desktop's accessibility bus
   size_ = new WindowSize(window_, view_, [this] { return !closed_ && !modal_; });
   size_->changedByPlayer = [this] {
     if (viewChanged) viewChanged();
@@ -236,6 +238,12 @@ bool QtHost::OnKey(bool down, int qtKey, bool autoRepeat) {
       break;
     case Qt::Key_A:
       k = Key::A;
+      break;
+    case Qt::Key_Tab:
+      k = Key::Tab;
+      break;
+    case Qt::Key_Backtab:
+      k = Key::BackTab;
       break;
     default:
       if (qtKey >= Qt::Key_B && qtKey <= Qt::Key_G) {

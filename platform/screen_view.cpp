@@ -360,8 +360,13 @@ void ScreenView::moveEvent(QMoveEvent* e) {
   Relayout();
 }
 
+// Shift+Tab comes as Backtab from most keyboards, as Tab with Shift from some.
+int ScreenView::KeyOf(const QKeyEvent* e) {
+  return e->key() == Qt::Key_Tab && (e->modifiers() & Qt::ShiftModifier) ? int(Qt::Key_Backtab) : e->key();
+}
+
 void ScreenView::keyPressEvent(QKeyEvent* e) {
-  if (!input_.OnKey(true, e->key(), e->isAutoRepeat())) QWidget::keyPressEvent(e);
+  if (!input_.OnKey(true, KeyOf(e), e->isAutoRepeat())) QWidget::keyPressEvent(e);
 }
 
 bool ScreenView::event(QEvent* e) {
@@ -374,7 +379,7 @@ bool ScreenView::event(QEvent* e) {
 }
 
 void ScreenView::keyReleaseEvent(QKeyEvent* e) {
-  if (!input_.OnKey(false, e->key(), e->isAutoRepeat())) QWidget::keyReleaseEvent(e);
+  if (!input_.OnKey(false, KeyOf(e), e->isAutoRepeat())) QWidget::keyReleaseEvent(e);
 }
 
 void ScreenView::wheelEvent(QWheelEvent* e) {

@@ -82,6 +82,7 @@ class ScreenView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { Forward(2, e); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Forward(0, e); }
   void keyPressEvent(QKeyEvent* e) override;
+  static int KeyOf(const QKeyEvent* e);
   bool event(QEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;

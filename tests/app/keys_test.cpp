@@ -110,14 +110,17 @@ TEST_F(KeysTest, KeysDoNothingWhileTheButtonIsBusyOrOnAnyOtherScreen) {
   H().Release(560, 445);
   EXPECT_EQ(F().State.Scene, scPicture);
 
-  // The scrolling picture, the title, the turn-order choice and the match set-up: no key
-  // changes the screen, the scene or makes a sound.
+  // The scrolling picture, the title, the turn-order choice and the match set-up: no page
+  // key changes the screen, the scene or makes a sound. (On the choices Enter, Space and
+  // the arrows move and press the focus: tests/app/focus_test.cpp.)
   auto unchanged = [&](const char* where) {
     SCOPED_TRACE(where);
     const QImage before = F().ImageBa.Image().copy();
     const int scene = F().State.Scene;
     H().sounds.clear();
-    for (Key k : {Key::Enter, Key::Space, Key::Right, Key::Control}) H().Tap(k);
+    const std::vector<Key> keys = scene == scPicture ? std::vector<Key>{Key::Enter, Key::Space, Key::Right, Key::Control}
+                                                     : std::vector<Key>{Key::PageDown, Key::Control};
+    for (Key k : keys) H().Tap(k);
     H().Wheel(1);
     EXPECT_EQ(F().State.Scene, scene);
     EXPECT_TRUE(H().sounds.empty());

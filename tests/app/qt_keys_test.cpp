@@ -54,7 +54,8 @@ TEST_F(QtKeysTest, KeysAndTheWheelTurnPagesAndDoNothingOnTheTitle) {
   ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 10000));
   ASSERT_TRUE(QTest::qWaitForWindowActive(host_->Window()));
   const QImage title = Shown();
-  for (Qt::Key k : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Right, Qt::Key_Control, Qt::Key_A}) QTest::keyClick(View(), k);
+  // (Enter, Space, Tab and the arrows move the focus over the title's buttons: below.)
+  for (Qt::Key k : {Qt::Key_PageDown, Qt::Key_Control, Qt::Key_A}) QTest::keyClick(View(), k);
   Wheel(-120);
   QTest::qWait(100);
   EXPECT_EQ(F().State.Scene, scTitle);
@@ -220,4 +221,33 @@ TEST_F(QtKeysTest, EscAndTheRightButtonLeaveTheGalleryInTheRealWindow) {
   }
 }
 
+// Tab, Shift+Tab, Enter and Esc reach the game from the real window: the focus ring on
+// the title's buttons (the night line at the ring's corner, gold inside it), Enter
+// presses the focused button, Esc goes back from the turn order to the title.
+TEST_F(QtKeysTest, TabShiftTabEnterAndEscReachTheScreensFocus) {
+  ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 10000));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host_->Window()));
+  // A title with three buttons, so that going back differs from going on.
+  F().State.PictureSeen[1] = 1;
+  F().SetScene(scTitle, rtNone);
+  ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 5000));
+  auto ringAt = [&](int top) {
+    return F().ImageBa.Pixel(273, top) == 0x1B1F3A && F().ImageBa.Pixel(275, top + 2) == 0xE6BE6A;
+  };
+  QTest::keyClick(View(), Qt::Key_Tab);
+  EXPECT_TRUE(ringAt(225)) << "Tab focuses はじめから";
+  QTest::keyClick(View(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_TRUE(ringAt(325)) << "Shift+Tab goes back round to おわる";
+  EXPECT_FALSE(ringAt(225));
+  QTest::keyClick(View(), Qt::Key_Backtab);
+  EXPECT_TRUE(ringAt(300)) << "Backtab goes back to ギャラリー";
+  QTest::keyClick(View(), Qt::Key_Up);
+  EXPECT_TRUE(ringAt(225)) << "Up goes back to はじめから";
+  QTest::keyClick(View(), Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return F().State.Scene == scOrderChoice && Ready(); }, 5000)) << "Enter pressed はじめから";
+  QTest::keyClick(View(), Qt::Key_Escape);
+  EXPECT_TRUE(WaitFor([&] { return F().State.Scene == scTitle && Ready(); }, 5000)) << "Esc went back to the title";
+}
+
 }  // namespace
+

@@ -113,6 +113,8 @@ struct InputLog {
         case plat::Key::Escape: return "Escape";
         case plat::Key::H: return "H";
         case plat::Key::A: return "A";
+        case plat::Key::Tab: return "Tab";
+        case plat::Key::BackTab: return "BackTab";
         case plat::Key::B: return "B";
         case plat::Key::C: return "C";
         case plat::Key::D: return "D";
@@ -162,8 +164,8 @@ TEST(QtHost, TheGamesKeysAndTheWheelReachTheGameAndNoOtherKey) {
   InputLog log(host);
   for (Qt::Key k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Right, Qt::Key_Left, Qt::Key_Up,
                     Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Escape, Qt::Key_H, Qt::Key_A, Qt::Key_B,
-                    Qt::Key_G, Qt::Key_1, Qt::Key_8, Qt::Key_I, Qt::Key_0, Qt::Key_9, Qt::Key_Tab, Qt::Key_Alt,
-                    Qt::Key_F10})
+                    Qt::Key_G, Qt::Key_1, Qt::Key_8, Qt::Key_I, Qt::Key_0, Qt::Key_9, Qt::Key_Tab, Qt::Key_Backtab,
+                    Qt::Key_Alt, Qt::Key_F10})
     QTest::keyClick(view, k);
   EXPECT_TRUE(view->hasFocus()) << "Tab moves the focus nowhere";
   QTest::keyPress(view, Qt::Key_Control);
@@ -186,7 +188,7 @@ TEST(QtHost, TheGamesKeysAndTheWheelReachTheGameAndNoOtherKey) {
                                       "down Right", "up Right", "down Left", "up Left", "down Up", "up Up",
                                       "down Down", "up Down", "down PageUp", "up PageUp", "down PageDown",
                                       "up PageDown", "down Escape", "up Escape", "down H", "up H", "down A", "up A",
-                                      "down B", "up B", "down G", "up G", "down 1", "up 1", "down 8", "up 8",
+                                      "down B", "up B", "down G", "up G", "down 1", "up 1", "down 8", "up 8", "down Tab", "up Tab", "down BackTab", "up BackTab",
                                       "down Ctrl", "down Other", "down B", "up B", "down Other", "down Other",
                                       "down Enter", "up Enter", "up Ctrl", "wheel 1", "wheel 2", "wheel -1"}));
 }

@@ -174,7 +174,8 @@ class Story {
     if (pick < 4) {
       static const plat::Key keys[] = {plat::Key::Enter, plat::Key::Space,  plat::Key::Right,    plat::Key::Down,
                                        plat::Key::Left,  plat::Key::Up,     plat::Key::PageUp,   plat::Key::PageDown,
-                                       plat::Key::H,     plat::Key::A,      plat::Key::Escape};
+                                       plat::Key::H,     plat::Key::A,      plat::Key::Escape, plat::Key::Tab,
+                                       plat::Key::BackTab};
       const plat::Key key = keys[random_.Below(int(sizeof keys / sizeof keys[0]))];
       ScheduleInput(at, "page key down", [this, key] { host_.DeliverInput(plat::InputEvent::KeyDown, [&] { host_.events.keyDown(key); }); });
       ScheduleInput(at + uint64_t(random_.Below(200)), "page key up", [this, key] { host_.DeliverInput(plat::InputEvent::KeyUp, [&] { host_.events.keyUp(key); }); });
@@ -273,7 +274,10 @@ class Story {
     // scene's, finished: what a wipe shows for a second must not be half-drawn either.
     // A match's end draws its banner first, so a match is left out.
     const bool ready = !form_.G_Timer.Enabled() && !host_.Closed();
-    if (wasReady_ && !ready && leftScene_ != scMatch && leftScene_ != scene) {
+    // The keyboard's focus ring is drawn over a ready screen's art on purpose (its own
+    // pixels are checked in tests/app/focus_test.cpp): no stray is looked for under it.
+    const bool ring = form_.Keys.Focused() != 0;
+    if (wasReady_ && !ready && !ring && leftScene_ != scMatch && leftScene_ != scene) {
       const seen::Scene seenAs = SceneOf(leftScene_);
       if (seenAs != seen::Scene::Unknown) {
         ++totals_.readyChecks;
@@ -286,7 +290,7 @@ class Story {
     leftScene_ = scene;
     // Only a screen that changed since the last check is looked at again.
     const qint64 key = std::as_const(form_.ImageBa).Image().cacheKey();
-    if (ready && key != checkedKey_ && (input || !wasReady_ || phaseChanged)) {
+    if (ready && !ring && key != checkedKey_ && (input || !wasReady_ || phaseChanged)) {
       checkedKey_ = key;
       const seen::Scene seenAs = SceneOf(scene);
       if (seenAs != seen::Scene::Unknown) {

@@ -260,6 +260,7 @@ TEST(BoardChoicesKept, OpponentAndMarkersSurviveARestart) {
     fixture::QtGame game(fixture::PackRecipe(), &places);
     TForm1& f = *game.form;
     for (plat::MenuItem* m : {&f.L_6, &f.LastMove_Btn1, &f.Legal_Btn1}) game.host->ActionOf(m)->trigger();
+    f.Kept.Flush();  // the store saves in the background: what is on disk once it has
     QFile file(places.configDir + "/settings.txt");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();

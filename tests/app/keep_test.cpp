@@ -825,6 +825,8 @@ TEST(KeptInTheStory, ThePictureReadInOneRunIsSkippedInTheNext) {
   }  // quits: what is not saved yet is saved
   Run second(story_test::Recipe(script), places);
   second.host.KeyDown(plat::Key::Control);
+  second.host.Advance(Reader::kCtrlAloneMs + 5);  // Ctrl held alone: the skip begins
+  ASSERT_TRUE(second.form.Reading.Skipping());
   for (int t = 0; t < 20000 && second.form.Reading.Skipping(); t += 5) second.host.Advance(5);
   EXPECT_FALSE(second.form.Reading.Skipping());
   EXPECT_EQ(second.form.State.Scene, scStory) << "the skip did not stop at the picture";

@@ -88,6 +88,8 @@ class ReadMarks {
   // No script in use (while one is being loaded): no line counts as read.
   void Forget();
   bool Read(uint16_t line) const;
+  // The hash of the script text in use (SHA-256, 64 lowercase hex digits; empty: none).
+  const QString& Scenario() const { return scenario_; }
   // Marks a line read; true when it had not been read before.
   bool Mark(uint16_t line);
 

@@ -48,8 +48,8 @@ TForm1::TForm1(plat::Host& h)
   ReStart_Btn1.OnClick = [this](plat::MenuItem&) { ReStart_Btn1Click(); };
   ReSet_Btn1.OnClick = [this](plat::MenuItem&) { ReSet_Btn1Click(); };
   Exit_Btn1.OnClick = [this](plat::MenuItem&) { Exit_Btn1Click(); };
-  Save_Btn1.OnClick = [](plat::MenuItem&) {};  // the save and load commands do nothing
-  Load_Btn1.OnClick = [](plat::MenuItem&) {};
+  Save_Btn1.OnClick = [this](plat::MenuItem&) { Saving.ShowSave(); };
+  Load_Btn1.OnClick = [this](plat::MenuItem&) { Saving.ShowLoad(); };
   for (plat::MenuItem* m : {&ON1, &OFF1}) m->OnClick = [this](plat::MenuItem& i) { ON1Click(i); };
   for (plat::MenuItem* m : {&Vol_0, &Vol_25, &Vol_50, &Vol_75, &Vol_100})
     m->OnClick = [this](plat::MenuItem& i) { Vol_Click(i); };
@@ -82,10 +82,17 @@ void TForm1::Create() {
   };
   host.events.mouseMove = [this](int x, int y) {
     Keys.PointerUsed();
+    if (Saving.Move(x, y)) return;  // the save screen lights its own slots
     Aids.PointerMoved(x, y);  // the board's key cursor goes when the pointer moves
     ImageBaMouseMove(x, y);
   };
-  host.events.mouseUp = [this](plat::MouseButton b, int x, int y) { ImageBaMouseUp(b, x, y); };
+  host.events.mouseUp = [this](plat::MouseButton b, int x, int y) {
+    if (!Saving.Release(b, x, y)) ImageBaMouseUp(b, x, y);
+  };
+  // After every event: セーブ, ロード and 続きから as they can act now.
+  host.eventEnded = [this] {
+    if (Tag == 0) Saving.UpdateMenus();
+  };
   host.events.keyDown = [this](plat::Key k) { KeyDown(k); };
   host.events.keyUp = [this](plat::Key k) { KeyUp(k); };
   host.events.wheel = [this](int notches) { WheelTurned(notches); };
@@ -105,6 +112,7 @@ void TForm1::Create() {
 // pages looked back at, bring a hidden window back, or hide it (the right and middle
 // buttons); else the screen's own press.
 void TForm1::ScreenPress(plat::MouseButton b, int x, int y) {
+  if (Saving.Press(b, x, y)) return;
   if (Gallery.Press(b, x, y)) return;
   if (!Reading.Press(b)) ImageBaMouseDown(b, x, y);
 }
@@ -118,8 +126,8 @@ void TForm1::FormCreate() {
 
   for (plat::MenuItem* m : {&Start_Btn1, &ReStart_Btn1, &Save_Btn1, &Load_Btn1, &ReSet_Btn1}) m->SetEnabled(false);
   // The level menu is the player's choice of opponent, shown; the rest stay hidden.
-  for (plat::MenuItem* m : {&War_Btn1, &Load_Btn1, &TEXT1, &Jun_Btn, &K_col_Btn, &Save_Btn1, &ReStart_Btn1})
-    m->SetVisible(false);
+  // セーブ, ロード and 続きから are shown: they save and load the story's place.
+  for (plat::MenuItem* m : {&War_Btn1, &TEXT1, &Jun_Btn, &K_col_Btn}) m->SetVisible(false);
 
   State.Scene = scBoot;
   State.HitCode = 0;
@@ -175,6 +183,7 @@ void TForm1::ApplyKept() {
   Aids.SetMarkLastMove(LastMove_Btn1.Checked());
   Legal_Btn1.SetChecked(Kept.prefs().markLegalCells);
   Aids.SetMarkLegalCells(Legal_Btn1.Checked());
+  Saving.Started();  // whether a place to resume at is kept
 }
 
 void TForm1::FormClose() {
@@ -200,11 +209,16 @@ void TForm1::Start_Btn1Click() {
 
 void TForm1::ReStart_Btn1Click() {
   if (G_Timer.Enabled() || Play_Timer.Enabled()) return;
-  NewGame(2);
+  Saving.Resume();  // the last page shown, in this run or an earlier one
 }
 
 void TForm1::ReSet_Btn1Click() {
   if (G_Timer.Enabled()) return;
+  StopMatch();
+  NewGame(3);
+}
+
+void TForm1::StopMatch() {
   if (Play_Timer.Enabled()) Play_Timer.SetEnabled(false);
   if (Koma_Timer.Enabled()) Koma_Timer.SetEnabled(false);
   // 戻る can cut the opening (Koma_Timer at 250 ms) or a move's flips (Play_Timer at
@@ -212,7 +226,6 @@ void TForm1::ReSet_Btn1Click() {
   // the next match's reveal steps at 50 ms and its computer moves 400 ms after a turn.
   if (Koma_Timer.Interval() == 250) Koma_Timer.SetInterval(50);
   if (Play_Timer.Interval() == 100) Play_Timer.SetInterval(400);
-  NewGame(3);
 }
 
 void TForm1::Exit_Btn1Click() {
@@ -325,7 +338,9 @@ void TForm1::About_Btn1Click() {
                                 "前のページを読み返す: ホイール上 / PageUp / ↑ / ← (Esc で戻る)\n"
                                 "既読スキップ: Ctrl を押している間\n"
                                 "オート: A または 設定 → オート\n"
-                                "ウィンドウを隠す: H / 右クリック / 中クリック\n\n"
+                                "ウィンドウを隠す: H / 右クリック / 中クリック\n"
+                                "セーブ・ロード: メニューの セーブ / ロード\n"
+                                "クイックセーブ: F5　クイックロード: F9\n\n"
                                 "勝負の画面で:\n"
                                 "マスを選ぶ: ← → ↑ ↓ / A〜H と 1〜8\n"
                                 "駒を置く・パス: Enter / Space")
@@ -345,7 +360,8 @@ ReaderWindow::Moment TForm1::ReaderMoment() const {
     case scEnding: m.showing = Showing::Ending; break;
     default: break;
   }
-  m.sceneChanging = G_Timer.Enabled();
+  // The save screen over the page stands for a scene of its own: nothing turns under it.
+  m.sceneChanging = G_Timer.Enabled() || Saving.IsOpen();
   m.matchRunning = Play_Timer.Enabled() || Koma_Timer.Enabled();
   m.pageButtonHeld = State.HitCode > 0;
   m.pictureScrolling = CG_Timer.Enabled();

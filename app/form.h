@@ -30,6 +30,7 @@
 #include "app/board_aids.h"
 #include "app/keep.h"
 #include "app/reader.h"
+#include "app/save_screen.h"
 #include "gfx/pack_layout.h"
 #include "platform/bitmap.h"
 #include "platform/host.h"
@@ -120,6 +121,8 @@ class TForm1 : private ReaderWindow {
   void Start_Btn1Click();
   void ReStart_Btn1Click();
   void ReSet_Btn1Click();
+  // The match's turn and animation timers stopped, as 戻る stops them.
+  void StopMatch();
   void Exit_Btn1Click();
   void ON1Click(plat::MenuItem& item);
   // A volume step chosen: checked, shown in 音量's caption, handed to the host and kept.
@@ -346,6 +349,10 @@ class TForm1 : private ReaderWindow {
   // screen says to assistive technology (app/access.cpp)
   Focus Keys{*this};
   Access Speech{*this};
+
+  // ---- saving and loading the story's place: the save and load screen, F5 and F9,
+  // 続きから (app/save_screen.h)
+  SaveScreen Saving{*this};
 
   // ---- assets: made by OpenAssets and LoadScript, released at close
   std::unique_ptr<plat::ReadStream> AssetPack;

@@ -16,6 +16,7 @@ constexpr int kPageX = 560, kPageY = 445;
 }  // namespace
 
 void TForm1::KeyDown(plat::Key key) {
+  if (Saving.Key(key)) return;   // the save screen's keys, and F5, F9 anywhere
   if (Gallery.Key(key)) return;  // Esc on the gallery
   if (Aids.KeyDown(key)) return;   // the board screen's keys: cursor, move, pass
   if (Keys.KeyDown(key)) return;   // the focus on the screens' choices (app/focus.cpp)
@@ -36,6 +37,7 @@ void TForm1::KeyDown(plat::Key key) {
 void TForm1::KeyUp(plat::Key key) { Reading.KeyUp(key); }
 
 void TForm1::WheelTurned(int notches) {
+  if (Saving.Wheel(notches)) return;
   if (Reading.Wheel(notches)) return;
   if (notches > 0) PressPageButton();
 }

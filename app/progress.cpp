@@ -1,6 +1,7 @@
 // Taking the story's place from the game and putting it back (app/progress.h).
 #include "app/progress.h"
 
+#include <QCryptographicHash>
 #include <stdexcept>
 #include <string>
 
@@ -39,10 +40,8 @@ std::optional<Progress> Progress::Capture(const TForm1& form) {
   return p;
 }
 
-bool Progress::Restore(TForm1& form) const {
+int Progress::Check(TForm1& form) const {
   if (form.Tag != 0 || !form.ScriptLines) Refuse("the game has no script");
-  if (form.G_Timer.Enabled() || form.CG_Timer.Enabled() || form.Play_Timer.Enabled() || form.Koma_Timer.Enabled())
-    return false;
 
   // ---- the record against the script, before anything changes
   const plat::StringList& script = *form.ScriptLines;
@@ -83,6 +82,15 @@ bool Progress::Restore(TForm1& form) const {
     }
   }
 
+  return scene;
+}
+
+bool Progress::Restore(TForm1& form) const {
+  if (form.Tag != 0 || !form.ScriptLines) Refuse("the game has no script");
+  if (form.G_Timer.Enabled() || form.CG_Timer.Enabled() || form.Play_Timer.Enabled() || form.Koma_Timer.Enabled())
+    return false;
+  const int scene = Check(form);
+
   // ---- the story's state, as a new story resets it, then the record's
   form.Reading.RestorePages(std::deque<Reader::PageRecord>(Pages.begin(), Pages.end() - 1));
   form.Rv.MatchPhase = mpIdle;
@@ -106,7 +114,42 @@ bool Progress::Restore(TForm1& form) const {
     form.EndPicture();
   }
   form.State.PictureNo = PictureNo;
-  form.State.ScriptCursor = live.First;
+  form.State.ScriptCursor = Pages.back().First;
   form.SetScene(scStory, Route);
   return true;
+}
+
+std::vector<Reader::PageRecord> ChapterPages(const plat::StringList& script, uint16_t start) {
+  std::vector<Reader::PageRecord> pages;
+  const long count = script.Count();
+  long at = start;
+  if (start == 0 || at >= count) return pages;
+  // The opening line: a tag is carried out below; any other line is passed over unseen.
+  if (TForm1::TagIndex(script.Get(at)) == 0) ++at;
+  while (at < count && at <= 0xFFFF) {
+    const int tag = TForm1::TagIndex(script.Get(at));
+    if (tag == kTagGame || tag == kTagEnd) break;
+    if (tag == kTagBackdrop || tag == kTagPicture) {
+      at += 2;  // the tag and its parameter
+      continue;
+    }
+    if (tag != 0) {  // "<CG2>"
+      ++at;
+      continue;
+    }
+    int lines = 1;
+    while (lines < kMostPageLines && at + lines < count && TForm1::TagIndex(script.Get(at + lines)) == 0) ++lines;
+    pages.push_back({static_cast<uint16_t>(at), static_cast<uint8_t>(lines)});
+    at += lines;
+  }
+  return pages;
+}
+
+QByteArray PageHash(const plat::StringList& script, const Reader::PageRecord& page) {
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  for (long i = page.First; i < long(page.First) + page.Lines && i < script.Count(); ++i) {
+    hash.addData(QByteArrayView(script.Get(i).data(), static_cast<qsizetype>(script.Get(i).size())));
+    hash.addData(QByteArrayView("\n", 1));
+  }
+  return hash.result().left(8).toHex();
 }

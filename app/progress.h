@@ -9,9 +9,15 @@
 #include <deque>
 #include <optional>
 
+#include <QByteArray>
+#include <vector>
+
 #include "app/reader.h"
 
 class TForm1;
+namespace plat {
+class StringList;
+}
 
 struct Progress {
   uint8_t Route = 0;          // rtHeroine while a heroine's story is read
@@ -40,4 +46,17 @@ struct Progress {
   // before anything changes. Returns false, changing nothing, while the game is busy: a
   // scene change, a picture's scroll or a match's move or animation under way.
   bool Restore(TForm1& form) const;
+  // Only the check of Restore: throws the error Restore would refuse the record with, and
+  // changes nothing. Returns the scene behind the page: 0 the backdrop, n picture n.
+  int Check(TForm1& form) const;
 };
+
+// The pages of a chapter as the story shows them, in order: the chapter starts at
+// `start`, the line after its label. Its opening line is carried out (or passed over),
+// then each "<B>", "<CG>" and "<CG2>" with its parameter, and every run of up to three
+// text lines before a tag is one page, until "<GAME>", "<END>" or the script's end.
+std::vector<Reader::PageRecord> ChapterPages(const plat::StringList& script, uint16_t start);
+
+// A page's text lines, hashed: 16 lowercase hex digits. Two pages with the same text have
+// the same hash, whichever lines of whichever script they stand on.
+QByteArray PageHash(const plat::StringList& script, const Reader::PageRecord& page);

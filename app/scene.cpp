@@ -125,6 +125,7 @@ void TForm1::SetScene(int32_t scene, uint8_t route) {
 
 void TForm1::UpdateMenus(int kind) {
   if (kind == 0) {
+    Saving.SceneChanging();  // a save screen still open is given up to the wipe
     for (plat::MenuItem* m : {&Start_Btn1, &ReStart_Btn1, &ReSet_Btn1, &Save_Btn1, &Load_Btn1})
       if (m->IsEnabled()) m->SetEnabled(false);
     G_Timer.SetEnabled(true);

@@ -84,6 +84,7 @@ bool Host::Run(const std::function<void()>& fn, bool quiet) {
   }
   --depth_;
   if (!ok && !closed_ && !quiet) ReportError(error);
+  if (depth_ == 0 && eventEnded && !closed_) eventEnded();
   if (depth_ == 0 && afterEvent) afterEvent();
   return ok;
 }

@@ -33,6 +33,7 @@ enum class Key {
   B, C, D, E, F, G,
   Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8,
   Tab, BackTab,
+  F5, F9,
   Other,
 };
 // The kinds of input event, each with its own repeat rule at the boundary.
@@ -130,6 +131,8 @@ class Host {
   // Runs after every event the game handled (outside any other), once the event is over:
   // the accessibility layer reads what the screen says then.
   std::function<void()> afterEvent;
+  // Runs at the same moment, before afterEvent: the game brings its menus up to date.
+  std::function<void()> eventEnded;
   bool Closed() const { return closed_; }
 
  protected:

@@ -245,6 +245,12 @@ bool QtHost::OnKey(bool down, int qtKey, bool autoRepeat) {
     case Qt::Key_Backtab:
       k = Key::BackTab;
       break;
+    case Qt::Key_F5:
+      k = Key::F5;
+      break;
+    case Qt::Key_F9:
+      k = Key::F9;
+      break;
     default:
       if (qtKey >= Qt::Key_B && qtKey <= Qt::Key_G) {
         k = static_cast<Key>(static_cast<int>(Key::B) + (qtKey - Qt::Key_B));

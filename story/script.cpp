@@ -133,6 +133,7 @@ void TForm1::ShowPage() {
   const int drawn = DrawPage(cursor, 0, &chars);
   State.ScriptCursor = CursorAt(cursor + drawn);
   Reading.PageShown(static_cast<uint16_t>(cursor), drawn, chars);
+  Saving.PageShown();  // the place 続きから resumes at
 }
 
 int TForm1::DrawPage(long first, int lines, int* chars) {

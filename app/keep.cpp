@@ -244,8 +244,9 @@ class Store::Writer {
     for (int i = 0; i < 4; ++i) {
       Flush();
       std::lock_guard<std::mutex> l(m_);
-      if (std::none_of(std::begin(files_), std::end(files_), [](const FileState& f) { return f.dirty && f.held; }))
-        break;
+      bool held = false;
+      EachJob([&](const Job& j) { held = held || (StateOf(j).dirty && StateOf(j).held); });
+      if (!held) break;
     }
     {
       std::lock_guard<std::mutex> l(m_);
@@ -254,28 +255,36 @@ class Store::Writer {
     wake_.notify_all();
     thread_.join();
     // Nothing tries again after this: what could not be saved is said.
-    for (int k = 0; k < kKinds; ++k)
-      if (files_[k].dirty)
+    EachJob([&](const Job& j) {
+      if (StateOf(j).dirty)
         store_.Report(QStringLiteral("towareze: what changed in %1 since it was last saved is not kept (%2)")
-                          .arg(PathOf(places_, Kind(k)), files_[k].lastWhy));
+                          .arg(PathOfJob(j), StateOf(j).lastWhy));
+    });
   }
 
   void PrefChanged(const QString& key, const QString& value) {
     std::lock_guard<std::mutex> l(m_);
     pendingPrefs_[key] = value;
-    Due(kSettings, Clock::now());
+    Due(files_[kSettings], Clock::now());
   }
   void PictureSeen(int n) {
     std::lock_guard<std::mutex> l(m_);
     pendingPictures_.insert(n);
-    Due(kPictures, Clock::now());
+    Due(files_[kPictures], Clock::now());
   }
   void Marked(const QString& scenario, uint16_t line) {
     std::lock_guard<std::mutex> l(m_);
     pendingMarks_.emplace_back(scenario, line);
     // At most once a second: right away after a quiet second, else a second after the
     // last save of the marks began.
-    Due(kMarks, std::max(Clock::now(), lastMarksSave_ + kMarksEvery));
+    Due(files_[kMarks], std::max(Clock::now(), lastMarksSave_ + kAtMostEvery));
+  }
+  // A whole file of the data folder, saved like the read marks: at most once a second.
+  void KeepWhole(const QString& name, Compose compose) {
+    std::lock_guard<std::mutex> l(m_);
+    Whole& w = wholes_[name];
+    w.pending = std::move(compose);
+    Due(w.state, std::max(Clock::now(), w.begun + kAtMostEvery));
   }
   void ScenarioInUse(const QString& scenario) {
     std::lock_guard<std::mutex> l(m_);
@@ -290,7 +299,8 @@ class Store::Writer {
   }
 
  private:
-  static constexpr auto kMarksEvery = std::chrono::seconds(1);
+  // The read marks and the whole files are saved at most this often.
+  static constexpr auto kAtMostEvery = std::chrono::seconds(1);
   // A lock another game holds is waited for this long at each try; held for longer
   // than kHeldTooLong in all, it is said on stderr (a game stopped in a debugger or by
   // the shell, or a lock file of a crashed game on another machine's shared home).
@@ -308,9 +318,32 @@ class Store::Writer {
     QString lastWhy = QStringLiteral("not tried");
   };
 
+  // A whole file handed over by name (KeepWhole): the last composer handed over wins.
+  struct Whole {
+    FileState state;
+    Compose pending;          // handed over by the window's thread (under m_)
+    Compose compose;          // the writer's own, called off the lock
+    Clock::time_point begun{};  // when its last save began
+  };
+
+  // A file the writer saves: one of the three kinds, or the whole file `whole`.
+  struct Job {
+    Kind kind;
+    QString whole;  // when kind is kKinds
+  };
+  // Under m_.
+  FileState& StateOf(const Job& j) { return j.kind == kKinds ? wholes_[j.whole].state : files_[j.kind]; }
+  QString PathOfJob(const Job& j) const {
+    return j.kind == kKinds ? places_.dataDir + QLatin1Char('/') + j.whole : PathOf(places_, j.kind);
+  }
+  template <class F>
+  void EachJob(F f) {
+    for (int k = 0; k < kKinds; ++k) f(Job{Kind(k), QString()});
+    for (const auto& [name, w] : wholes_) f(Job{kKinds, name});
+  }
+
   // Under m_. A file waiting out the pause after a failed try keeps its pause.
-  void Due(Kind k, Clock::time_point when) {
-    FileState& f = files_[k];
+  void Due(FileState& f, Clock::time_point when) {
     if (!f.dirty) f.due = when;
     else if (f.failures == 0 && !f.held) f.due = std::min(f.due, when);
     f.dirty = true;
@@ -323,32 +356,34 @@ class Store::Writer {
       const bool flushing = flushAsked_ > flushDone_;
       const uint64_t round = flushAsked_;
       const Clock::time_point now = Clock::now();
-      std::vector<Kind> due;
+      std::vector<Job> due;
       Clock::time_point next = Clock::time_point::max();
-      for (int k = 0; k < kKinds; ++k) {
-        if (!files_[k].dirty) continue;
-        if (flushing || files_[k].due <= now) due.push_back(Kind(k));
-        else next = std::min(next, files_[k].due);
-      }
+      EachJob([&](const Job& j) {
+        const FileState& f = StateOf(j);
+        if (!f.dirty) return;
+        if (flushing || f.due <= now) due.push_back(j);
+        else next = std::min(next, f.due);
+      });
       if (due.empty() && !flushing) {
         if (stop_) return;
         if (next == Clock::time_point::max()) wake_.wait(l);
         else wake_.wait_until(l, next);
         continue;
       }
-      for (Kind k : due) {
-        files_[k].dirty = false;
-        Collect(k);
+      for (const Job& j : due) {
+        StateOf(j).dirty = false;
+        Collect(j);
+        Whole* whole = j.kind == kKinds ? &wholes_[j.whole] : nullptr;
         l.unlock();
         QString why;
         Outcome outcome = Outcome::Failed;
         try {
-          outcome = Save(k, why);
+          outcome = whole ? SaveWhole(PathOfJob(j), whole->compose, why) : Save(j.kind, why);
         } catch (const std::exception& e) {
           why = QString::fromUtf8(e.what());
         }
         l.lock();
-        Settle(k, outcome, why);
+        Settle(j, outcome, why);
       }
       if (flushing) {
         flushDone_ = round;
@@ -358,8 +393,15 @@ class Store::Writer {
   }
 
   // Under m_: takes what the window's thread handed over into the writer's own copy.
-  void Collect(Kind k) {
-    switch (k) {
+  void Collect(const Job& j) {
+    if (j.kind == kKinds) {
+      Whole& w = wholes_[j.whole];
+      if (w.pending) w.compose = std::move(w.pending);
+      w.pending = nullptr;
+      w.begun = Clock::now();
+      return;
+    }
+    switch (j.kind) {
       case kSettings:
         for (auto& [key, value] : pendingPrefs_) prefChanges_[key] = value;
         pendingPrefs_.clear();
@@ -383,14 +425,14 @@ class Store::Writer {
   }
 
   // Under m_: what a save's outcome means for the next try and for the player.
-  void Settle(Kind k, Outcome outcome, const QString& why) {
-    FileState& f = files_[k];
-    const QString path = PathOf(places_, k);
+  void Settle(const Job& j, Outcome outcome, const QString& why) {
+    FileState& f = StateOf(j);
+    const QString path = PathOfJob(j);
     const Clock::time_point now = Clock::now();
     if (outcome == Outcome::Saved) {
       f.failures = 0;
       f.held = false;
-      failing_.erase(k);
+      failing_.erase(path);
       if (failing_.empty() && failureSaid_) {
         failureSaid_ = false;
         store_.Report(QStringLiteral("towareze: %1 is saved again").arg(path));
@@ -414,7 +456,7 @@ class Store::Writer {
       f.lastWhy = QStringLiteral("another game has held its lock for more than %1 seconds")
                       .arg(std::chrono::duration_cast<std::chrono::seconds>(kHeldTooLong).count());
     }
-    failing_.insert(k);
+    failing_.insert(path);
     if (failureSaid_) return;
     failureSaid_ = true;
     store_.Report(QStringLiteral("towareze: cannot save %1 (%2); the file keeps what it held, the game plays on "
@@ -422,17 +464,10 @@ class Store::Writer {
                       .arg(path, f.lastWhy));
   }
 
-  // One save of one file, off the window's thread.
-  Outcome Save(Kind k, QString& why) {
-    const QString path = PathOf(places_, k);
-    const QString dir = DirOf(places_, k);
-    if (!QDir().mkpath(dir)) {
-      const int err = ::mkdir(QFile::encodeName(dir).constData(), 0755) == 0 ? 0 : errno;
-      why = QStringLiteral("cannot make its folder%1")
-                .arg(err ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)) : QString());
-      return Outcome::Failed;
-    }
-    QLockFile lock(path + QStringLiteral(".lock"));
+  // Makes the file's folder and takes its lock: Saved when both are had.
+  static Outcome Take(const QString& path, QLockFile& lock, QString& why) {
+    why = file::MakeFolderOf(path);
+    if (!why.isEmpty()) return Outcome::Failed;
     const file::LockResult got = file::TakeLock(lock, path, kLockWaitMs);
     if (got.held) {
       why = QStringLiteral("another game holds its lock");
@@ -442,6 +477,27 @@ class Store::Writer {
       why = got.why;
       return Outcome::Failed;
     }
+    return Outcome::Saved;
+  }
+
+  // One save of a whole file: composed first (off the lock), then written over the file.
+  static Outcome SaveWhole(const QString& path, const Compose& compose, QString& why) {
+    if (!compose) return Outcome::Saved;
+    const QByteArray bytes = compose(why);
+    if (!why.isEmpty()) return Outcome::Failed;
+    QLockFile lock(path + QStringLiteral(".lock"));
+    const Outcome taken = Take(path, lock, why);
+    if (taken != Outcome::Saved) return taken;
+    why = file::WriteWhole(path, bytes);
+    return why.isEmpty() ? Outcome::Saved : Outcome::Failed;
+  }
+
+  // One save of one file, off the window's thread.
+  Outcome Save(Kind k, QString& why) {
+    const QString path = PathOf(places_, k);
+    QLockFile lock(path + QStringLiteral(".lock"));
+    const Outcome taken = Take(path, lock, why);
+    if (taken != Outcome::Saved) return taken;
     // What another game saved meanwhile is merged in before the file is replaced.
     file::ReadResult r = file::Read(path, QLatin1String(kInfo[k].header));
     std::map<QString, QString> settingsOnDisk;
@@ -508,7 +564,8 @@ class Store::Writer {
   uint64_t flushAsked_ = 0, flushDone_ = 0;
   bool stop_ = false;
   Clock::time_point lastMarksSave_{};
-  std::set<int> failing_;   // files whose last try failed
+  std::map<QString, Whole> wholes_;  // by name in the data folder
+  std::set<QString> failing_;  // the paths of the files whose last try failed
   bool failureSaid_ = false;  // a failure has been said, and no save has ended it yet
   // The writer's own (its thread only).
   std::map<QString, QString> prefChanges_;  // this run's changes, laid over the file
@@ -656,6 +713,10 @@ void Store::MarkedRead(const QString& scenario, uint16_t line) {
 
 void Store::ScenarioInUse(const QString& scenario) {
   if (writer_) writer_->ScenarioInUse(scenario);
+}
+
+void Store::KeepWhole(const QString& name, Compose compose) {
+  if (writer_ && !places_.dataDir.isEmpty()) writer_->KeepWhole(name, std::move(compose));
 }
 
 void Store::Flush() {

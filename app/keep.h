@@ -1,6 +1,7 @@
 // What the game keeps between runs: the player's preferences, the pages read (for the
-// skip) and the pictures seen (for the gallery). Nothing else is kept: the story's
-// progress, the matches and the title's flow start anew in every run.
+// skip) and the pictures seen (for the gallery). The places a player saved and the place
+// 続きから resumes at are files of their own (saves.h); the resume place is saved by this
+// store's writer (KeepWhole). The matches and the title's flow start anew in every run.
 //
 // Three small UTF-8 text files, each a header line, its body and a closing "end" line:
 //   CONFIG/towareze/settings.txt   "towareze settings 1", then key=value lines
@@ -34,6 +35,7 @@
 // NAME.2.bad … NAME.9.bad; when all ten are taken, the oldest of them is replaced) rather
 // than overwritten. Nothing here throws or shows a box.
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -137,6 +139,16 @@ class Store {
   // Pictures seen in earlier runs or this one (n is 1 or 2), and the record of one more.
   bool PictureSeen(int n) const { return pictures_.count(n) > 0; }
   void MarkPictureSeen(int n);
+
+  // Saves a whole file of the data folder, `name` inside it ("saves/resume.sav"), made
+  // by `compose` on the writer's thread: at most once a second (at once after a quiet
+  // second), under the file's lock, written whole and atomically, tried again and said
+  // on stderr as the other files are, and at Flush. The file is replaced, not merged;
+  // the last composer handed over for a name wins. `compose` returns the file's bytes,
+  // or sets `why` when there is nothing it can save (a failure, said and tried again).
+  // A store that keeps nothing does nothing.
+  using Compose = std::function<QByteArray(QString& why)>;
+  void KeepWhole(const QString& name, Compose compose);
 
   // Writes everything not saved yet, now, and waits for it: one try for each file (a
   // lock another game holds is waited for half a second). At quit, and in tests.

@@ -1,6 +1,7 @@
 // One kept file on disk: reading, atomic writing, setting aside, the lock (keep_file.h).
 #include "app/keep_file.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -42,8 +43,9 @@ QString Printable(QStringView text) {
   return out;
 }
 
-ReadResult Read(const QString& path, const QString& header) {
+ReadResult ReadBytes(const QString& path, QByteArray& bytes) {
   ReadResult r;
+  bytes.clear();
   const QByteArray name = Name(path);
   struct stat st {};
   if (::stat(name.constData(), &st) != 0) {
@@ -69,7 +71,6 @@ ReadResult Read(const QString& path, const QString& header) {
     return r;
   }
   // One byte more than the file had, to see a file that grows while it is read.
-  QByteArray bytes;
   bytes.resize(static_cast<qsizetype>(st.st_size) + 1);
   qint64 got = 0;
   while (got < bytes.size()) {
@@ -89,6 +90,13 @@ ReadResult Read(const QString& path, const QString& header) {
     return r;
   }
   bytes.truncate(static_cast<qsizetype>(got));
+  r.got = Got::Ok;
+  return r;
+}
+
+ReadResult Parse(const QByteArray& bytes, const QString& header) {
+  ReadResult r;
+  r.got = Got::Bad;
   if (bytes.contains('\0')) {
     r.why = QStringLiteral("is not text");
     return r;
@@ -124,6 +132,12 @@ ReadResult Read(const QString& path, const QString& header) {
   r.got = Got::Ok;
   r.body = lines.mid(1, lines.size() - 2);
   return r;
+}
+
+ReadResult Read(const QString& path, const QString& header) {
+  QByteArray bytes;
+  const ReadResult got = ReadBytes(path, bytes);
+  return got.got == Got::Ok ? Parse(bytes, header) : got;
 }
 
 QString WriteWhole(const QString& path, const QByteArray& bytes) {
@@ -168,6 +182,13 @@ QString WriteWhole(const QString& path, const QByteArray& bytes) {
     ::close(dfd);
   }
   return QString();
+}
+
+QString MakeFolderOf(const QString& path) {
+  const QString dir = QFileInfo(path).path();
+  if (QDir().mkpath(dir)) return QString();
+  const int err = ::mkdir(Name(dir).constData(), 0755) == 0 ? 0 : errno;
+  return QStringLiteral("cannot make its folder%1").arg(err ? QStringLiteral(": ") + Reason(err) : QString());
 }
 
 QString SetAside(const QString& path) {

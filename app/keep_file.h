@@ -21,12 +21,22 @@ struct ReadResult {
 // checks its header line and its closing "end" line.
 ReadResult Read(const QString& path, const QString& header);
 
+// Read's two halves. ReadBytes: the file's bytes, never more than kMaxFileBytes, never
+// waiting on a pipe (Ok with an empty body; Missing; Bad with why). Parse: bytes checked
+// as text with `header` and a closing "end" line.
+ReadResult ReadBytes(const QString& path, QByteArray& bytes);
+ReadResult Parse(const QByteArray& bytes, const QString& header);
+
 // Replaces the file at `path` by `bytes`: written whole into NAME.new beside it (under
 // the file's lock, so no other game writes NAME.new meanwhile), flushed to the disk,
 // checked, and only then renamed over the old file. Any failure (a short write, no space,
 // an error at the flush or the close) removes NAME.new and leaves the old file as it
 // was. Returns an empty string, or the system's reason.
 QString WriteWhole(const QString& path, const QByteArray& bytes);
+
+// Makes the folder the file at `path` goes into, with its parents. Returns an empty
+// string, or why it cannot be made ("cannot make its folder: " and the system's reason).
+QString MakeFolderOf(const QString& path);
 
 // Renames a file that cannot be taken to NAME.bad, or NAME.2.bad … NAME.9.bad when
 // those are taken already; when all ten are taken, the damaged file replaces the oldest

@@ -232,6 +232,7 @@ void SaveScreen::OpenAs(Mode mode) {
     backdrop_.SetSize(640, 480);
     backdrop_.Image().fill(Qt::black);
     backdrop_.Draw(0, 0, *pic);
+    backdrop_.SetPixelFormat(plat::PixelFormat::pf32bit);  // a row of QRgb below
     QImage& img = backdrop_.Image();
     for (int y = 0; y < img.height(); ++y) {
       QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y));

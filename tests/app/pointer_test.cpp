@@ -645,9 +645,16 @@ TEST_F(PointerTest, SetUpExclamationPressPicksTheColumnAndTheFirstMover) {
 }
 
 TEST_F(PointerTest, SetUpReleases) {
-  plat::MenuItem* five[] = {&F().Start_Btn1, &F().ReStart_Btn1, &F().ReSet_Btn1, &F().Save_Btn1, &F().Load_Btn1};
+  // The scene's commands; セーブ, ロード and 続きから follow what they can do after every
+  // event: on the set-up screen only ロード, while no scene change runs.
+  plat::MenuItem* five[] = {&F().Start_Btn1, &F().ReSet_Btn1};
   auto enableAll = [&] {
     for (plat::MenuItem* m : five) m->SetEnabled(true);
+  };
+  auto savingMenus = [&](bool load) {
+    EXPECT_FALSE(F().Save_Btn1.IsEnabled());
+    EXPECT_FALSE(F().ReStart_Btn1.IsEnabled());
+    EXPECT_EQ(F().Load_Btn1.IsEnabled(), load);
   };
   // The state its press would have left is set by hand: the release of a taken press.
   auto release = [&](int x, int y) {
@@ -663,6 +670,7 @@ TEST_F(PointerTest, SetUpReleases) {
   release(CellX(3), CellY(4));
   EXPECT_EQ(F().State.Scene, scMatchSetup);
   for (plat::MenuItem* m : five) EXPECT_TRUE(m->IsEnabled());
+  savingMenus(true);
 
   // Player first: the release disables the five commands and enters the match itself.
   Enter(scMatchSetup);
@@ -673,6 +681,7 @@ TEST_F(PointerTest, SetUpReleases) {
   F().FirstMover = 0;
   release(CellX(5), CellY(4));
   for (plat::MenuItem* m : five) EXPECT_FALSE(m->IsEnabled());
+  savingMenus(false);
   EXPECT_EQ(F().FirstMover, 1);
   EXPECT_EQ(F().State.Scene, scMatch);
   EXPECT_EQ(F().State.Route, rtHeroine);  // set directly, not through SetScene
@@ -687,6 +696,7 @@ TEST_F(PointerTest, SetUpReleases) {
   F().FirstMover = 0;
   release(CellX(5), CellY(4));
   for (plat::MenuItem* m : five) EXPECT_TRUE(m->IsEnabled());
+  savingMenus(true);
   EXPECT_EQ(F().State.Scene, scMatchSetup);
   EXPECT_FALSE(F().G_Timer.Enabled());
 
@@ -698,7 +708,7 @@ TEST_F(PointerTest, SetUpReleases) {
   F().State.HitCode = 0;
   release(0, 0);
   EXPECT_FALSE(F().Save_Btn1.IsEnabled());
-  for (plat::MenuItem* m : {five[0], five[1], five[2], five[4]}) EXPECT_TRUE(m->IsEnabled());
+  for (plat::MenuItem* m : five) EXPECT_TRUE(m->IsEnabled());
   EXPECT_TRUE(F().Koma_Timer.Enabled());
   EXPECT_EQ(F().Koma_Timer.Tag, 6);
   EXPECT_EQ(F().State.HitCode, 0);

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMainWindow>
 #include <QTest>
 #include <QWheelEvent>
@@ -251,3 +253,29 @@ TEST_F(QtKeysTest, TabShiftTabEnterAndEscReachTheScreensFocus) {
 
 }  // namespace
 
+
+// F5 and F9 in the real window: F5 keeps the page in the quick slot, F9 brings it back
+// after the story has gone on, and the window shows it as it was.
+TEST(QtQuickSaveTest, F5AndF9InTheRealWindow) {
+  QTemporaryDir root;
+  const keep::Places places{root.path() + "/config", root.path() + "/data"};
+  fixture::QtGame game(SevenPages(), &places);
+  TForm1& f = *game.form;
+  QWidget* view = game.host->ScreenView();
+  auto ready = [&] { return !f.G_Timer.Enabled(); };
+  ASSERT_TRUE(WaitFor([&] { return f.State.Scene == scTitle && ready(); }, 10000));
+  f.State.Heroine = 0;
+  f.State.Chapter = 0;
+  f.State.ScriptCursor = 0;
+  f.SetScene(scStory, rtHeroine);
+  ASSERT_TRUE(WaitFor([&] { return f.State.Scene == scStory && ready(); }, 5000));
+  const QImage first = view->grab().toImage();
+  QTest::keyClick(view, Qt::Key_F5);
+  EXPECT_TRUE(QFile::exists(places.dataDir + "/saves/quick.sav"));
+  QTest::keyClick(view, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return ready() && f.State.ScriptCursor > 5; }, 5000));
+  EXPECT_FALSE(view->grab().toImage() == first);
+  QTest::keyClick(view, Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return ready(); }, 5000));
+  EXPECT_TRUE(view->grab().toImage() == first) << "the page as it was kept";
+}

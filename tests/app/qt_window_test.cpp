@@ -46,7 +46,7 @@ TEST_F(QtWindowTest, FixedClientAreaAndCaption) {
 
 TEST_F(QtWindowTest, MenuBarShowsOnlyTheGamesItems) {
   QMenuBar* bar = host_->Window()->menuBar();
-  EXPECT_EQ(VisibleTexts(bar->actions()), (QStringList{"GAME", "設定", "バージョン情報"}));
+  EXPECT_EQ(VisibleTexts(bar->actions()), (QStringList{"GAME", "セーブ", "ロード", "設定", "バージョン情報"}));
   // Every item exists, the hidden ones too.
   EXPECT_EQ(bar->actions().size(), 7);
   ASSERT_TRUE(Action(form_->War_Btn1));
@@ -58,7 +58,7 @@ TEST_F(QtWindowTest, MenuBarShowsOnlyTheGamesItems) {
   QMenu* settings = Action(form_->N1)->menu();
   QMenu* effects = Action(form_->BGM_Btn1)->menu();
   ASSERT_TRUE(game && settings && effects);
-  EXPECT_EQ(VisibleTexts(game->actions()), (QStringList{"最初から", "戻る", "終了"}));
+  EXPECT_EQ(VisibleTexts(game->actions()), (QStringList{"最初から", "続きから", "戻る", "終了"}));
   EXPECT_EQ(VisibleTexts(settings->actions()), (QStringList{"効果音 ON", "音量 100%", "オート", "レベル おまかせ", "最後の一手に印",
                                                             "置ける場所に点", "画面の大きさ", "全画面"}));
   QMenu* level = Action(form_->Lev_Btn1)->menu();

@@ -97,7 +97,9 @@ void TForm1::Create() {
   host.events.keyUp = [this](plat::Key k) { KeyUp(k); };
   host.events.wheel = [this](int notches) { WheelTurned(notches); };
   host.events.close = [this] { FormClose(); };
-  host.events.describe = [this](plat::SpokenScreen& s) { Speech.Describe(s); };
+  host.events.describe = [this](plat::SpokenScreen& s) {
+    if (!Saving.Describe(s)) Speech.Describe(s);
+  };
   host.DeliverCreate([this] { FormCreate(); },
                      [this] {
                        // A damaged pack: the window stays open and inert, as without a pack.

@@ -776,8 +776,29 @@ void SaveScreen::DrawAsk() {
       p.drawRect(b.adjusted(0, 0, -1, -1));
     }
   }
-  QString lines[2];
-  QString answers[2] = {QStringLiteral("はい"), QStringLiteral("いいえ")};
+  QString lines[2], answers[2];
+  AskWords(lines, answers);
+  screen.Font.Size = 12;
+  screen.Font.Color = kWhite;
+  screen.TextOut(panel.left() + 24, panel.top() + 22, Fit(screen, lines[0], panel.width() - 48));
+  screen.Font.Size = 10;
+  screen.Font.Color = kDim;
+  screen.TextOut(panel.left() + 24, panel.top() + 50, Fit(screen, lines[1], panel.width() - 48));
+  screen.Font.Size = 11;
+  for (int a = ask_ == Ask::Notice ? 1 : 0; a < 2; ++a) {
+    const Rect b = AnswerRect(a);
+    const bool lit = ask_ == Ask::Notice || a == answer_;
+    screen.Font.Color = lit ? 0x202020 : kWhite;
+    const Rect ext = screen.TextExtent(0, 0, answers[a]);
+    screen.TextOut(b.Left + (b.Width() - ext.Width()) / 2, b.Top + (b.Height() - ext.Height()) / 2, answers[a]);
+  }
+}
+
+// ---- words
+
+void SaveScreen::AskWords(QString lines[2], QString answers[2]) const {
+  answers[0] = QStringLiteral("はい");
+  answers[1] = QStringLiteral("いいえ");
   switch (ask_) {
     case Ask::Overwrite:
       lines[0] = QStringLiteral("No.%1 に上書きしますか？").arg(Selected(), 2, 10, QLatin1Char('0'));
@@ -793,20 +814,55 @@ void SaveScreen::DrawAsk() {
       answers[1] = QStringLiteral("OK");
       break;
     case Ask::None:
-      return;
+      break;
   }
-  screen.Font.Size = 12;
-  screen.Font.Color = kWhite;
-  screen.TextOut(panel.left() + 24, panel.top() + 22, Fit(screen, lines[0], panel.width() - 48));
-  screen.Font.Size = 10;
-  screen.Font.Color = kDim;
-  screen.TextOut(panel.left() + 24, panel.top() + 50, Fit(screen, lines[1], panel.width() - 48));
-  screen.Font.Size = 11;
-  for (int a = ask_ == Ask::Notice ? 1 : 0; a < 2; ++a) {
-    const Rect b = AnswerRect(a);
-    const bool lit = ask_ == Ask::Notice || a == answer_;
-    screen.Font.Color = lit ? 0x202020 : kWhite;
-    const Rect ext = screen.TextExtent(0, 0, answers[a]);
-    screen.TextOut(b.Left + (b.Width() - ext.Width()) / 2, b.Top + (b.Height() - ext.Height()) / 2, answers[a]);
+}
+
+QString SaveScreen::SlotWords(int n) const {
+  const saves::Slot& slot = slots_[n];
+  const QString number = QStringLiteral("No.%1").arg(n, 2, 10, QLatin1Char('0'));
+  switch (slot.state) {
+    case saves::SlotState::Empty: return number + QStringLiteral(" 空き");
+    case saves::SlotState::Damaged: return number + QStringLiteral(" 破損したセーブ");
+    case saves::SlotState::Newer: return number + QStringLiteral(" 新しい版のセーブ");
+    case saves::SlotState::Ok: break;
   }
+  const saves::Record& r = slot.record;
+  return QStringLiteral("%1 %2 第%3話 %4 「%5」")
+      .arg(number, QString::fromUtf8(kHeroines[r.place.Heroine > 1 ? 0 : r.place.Heroine]))
+      .arg(r.place.Chapter + 1)
+      .arg(r.savedAt.toString(QStringLiteral("yyyy年M月d日 H時mm分")), r.firstLine);
+}
+
+bool SaveScreen::Describe(plat::SpokenScreen& out) const {
+  if (!IsOpen()) return false;
+  out = plat::SpokenScreen();
+  out.kind = plat::ScreenKind::Choice;
+  out.name = mode_ == Mode::Save ? QStringLiteral("セーブ") : QStringLiteral("ロード");
+  auto button = [&out](int id, const QString& name, const Rect& r, bool focused) {
+    plat::SpokenButton b;
+    b.id = id;
+    b.name = name;
+    b.rect = r;
+    b.x = (r.Left + r.Right) / 2;
+    b.y = (r.Top + r.Bottom) / 2;
+    b.focused = focused;
+    out.buttons.push_back(b);
+  };
+  if (ask_ != Ask::None) {
+    QString lines[2], answers[2];
+    AskWords(lines, answers);
+    out.text = lines[1].isEmpty() ? lines[0] : lines[0] + QLatin1Char(' ') + lines[1];
+    for (int a = ask_ == Ask::Notice ? 1 : 0; a < 2; ++a)
+      button(100 + a, answers[a], AnswerRect(a), ask_ == Ask::Notice || a == answer_);
+    return true;
+  }
+  out.text = mode_ == Mode::Save ? QStringLiteral("保存するスロットを選んでください。")
+                                 : QStringLiteral("読み込むスロットを選んでください。");
+  out.text += QStringLiteral(" %1ページ目").arg(page_ + 1);
+  for (int i = 0; i < kPerPage; ++i) button(page_ * kPerPage + i + 1, SlotWords(page_ * kPerPage + i + 1), SlotRect(i), i == cursor_);
+  for (int p = 0; p < saves::kSlots / kPerPage; ++p)
+    button(50 + p, QStringLiteral("%1ページ目").arg(p + 1), PageTabRect(p), false);
+  button(60, QStringLiteral("戻る"), BackRect(), false);
+  return true;
 }

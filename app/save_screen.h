@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "app/saves.h"
+#include "platform/access.h"
 #include "platform/bitmap.h"
 #include "platform/host.h"
 
@@ -64,6 +65,10 @@ class SaveScreen {
   // A scene change begins: the screen is given up (the wipe starts from what it shows).
   void SceneChanging();
 
+  // What the open screen says to assistive technology: its slots (or the question) as
+  // buttons, the chosen one focused. False while it is closed.
+  bool Describe(plat::SpokenScreen& out) const;
+
   saves::Saves& Files() { return files_; }
 
   // The place on the screen as a save: the story's state, where the page stands in its
@@ -100,6 +105,10 @@ class SaveScreen {
   void Draw();
   void DrawSlot(int onPage);
   void DrawAsk();
+  // The question or notice shown: its two lines and its answers' words.
+  void AskWords(QString lines[2], QString answers[2]) const;
+  // What a slot says in words.
+  QString SlotWords(int n) const;
   int Selected() const { return page_ * kPerPage + cursor_ + 1; }  // 1 … kSlots
   void HoldMatch();
   void LetMatchGo();

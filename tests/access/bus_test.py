@@ -134,6 +134,24 @@ def press(view, name):
     return False
 
 
+def find_menu_item(app, name):
+    """A menu bar item by its name, anywhere under the game's frame."""
+    stack = [app[0]]
+    while stack:
+        obj = stack.pop()
+        if obj is None:
+            continue
+        if obj.getRoleName() in ("menu item", "menu") and obj.name == name:
+            return obj
+        stack.extend(obj[i] for i in range(obj.childCount))
+    return None
+
+
+def do_action(obj):
+    action = obj.queryAction()
+    action.doAction(0)
+
+
 def main():
     try:
         pyatspi.Registry.getDesktop(0).childCount
@@ -205,6 +223,21 @@ def play(game):
               "page %d changes the page's description" % (n + 1))
     pyatspi.Registry.deregisterEventListener(heard, "object:text-changed:insert",
                                              "object:property-change:accessible-description")
+
+    # セーブ from the menu bar: the save screen reads as its slots, the first focused,
+    # and its 戻る brings the page back. (A run with --fresh keeps no save.)
+    menu_save = find_menu_item(app, "セーブ")
+    if not check(menu_save is not None, "the menu bar has セーブ"):
+        return 1
+    do_action(menu_save)
+    if not check(wait(lambda: on_screen("セーブ") and len(buttons(view)) == 9, 10),
+                 "セーブ opens the save screen (%s)" % (view and [b.name for b in buttons(view)])):
+        return 1
+    slots = [b.name for b in buttons(view)][:6]
+    check(slots == ["No.%02d 空き" % n for n in range(1, 7)], "the first page's six slots, empty: %s" % slots)
+    check(buttons(view)[0].getState().contains(pyatspi.STATE_FOCUSED), "the first slot has the focus")
+    press(view, "戻る")
+    check(wait(lambda: on_screen("物語") and text_of(view) == pages[-1]), "戻る brings the page back")
 
     # The chapter's match: the colour, then the board.
     press(view, "つぎへ")

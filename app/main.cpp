@@ -21,7 +21,7 @@
 namespace {
 
 // The scenes towareze-screens makes.
-constexpr const char* kSceneList = "logo,title,order,heroine,story,picture,setup,match,closing,ending,gallery";
+constexpr const char* kSceneList = "logo,title,order,heroine,story,picture,setup,match,closing,ending,gallery,save";
 
 // The folder of the running program.
 std::string ProgramDir() {

@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTemporaryDir>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -47,6 +48,10 @@ class Player {
   }
 
   std::string Run() {
+    // The game keeps its files in a folder of the run's own, so the save screen shows a
+    // slot saved; nothing of the player's own is read or written.
+    if (wanted_.count("save") && keepDir_.isValid())
+      form_.Kept.Open({keepDir_.path() + "/config", keepDir_.path() + "/data"});
     form_.Create();
     if (form_.Tag != 0 || !host_.messages.empty()) return Failure("the game did not start");
     // The boot tick shows the logo and hands over to the title one second later.
@@ -81,6 +86,7 @@ class Player {
           break;
         case Scene::Story:
           if (++pages_ == kStoryPage) Take("story");
+          if (pages_ == kStoryPage + 1) TakeSaveScreen();
           if (AtTheLastPage()) Take("closing");
           walk_.Answer(scene);
           break;
@@ -171,6 +177,19 @@ class Player {
     host_.Deliver([this] { form_.W_Btn1Click(form_.W_Btn1); });
   }
 
+  // The save screen opened on a story page, with the page saved in its first slot; then
+  // left, which puts the page back.
+  void TakeSaveScreen() {
+    if (!wanted_.count("save") || taken_.count("save")) return;
+    if (!host_.ClickMenu(form_.Save_Btn1) || !form_.Saving.IsOpen()) {
+      error_ = "the save screen did not open";
+      return;
+    }
+    host_.Tap(plat::Key::Enter);
+    Take("save");
+    host_.Tap(plat::Key::Escape);
+  }
+
   void Take(const std::string& name) {
     if (!wanted_.count(name) || taken_.count(name) || !error_.empty()) return;
     taken_.insert(name);
@@ -197,6 +216,7 @@ class Player {
     return missing.empty() ? std::string() : "the game never reached: " + missing;
   }
 
+  QTemporaryDir keepDir_;
   plat::SimHost host_;
   TForm1 form_{host_};
   drive::Driver walk_{host_, form_};
@@ -248,7 +268,7 @@ std::string Join(const std::vector<std::string>& items) {
 
 const std::vector<std::string>& Names() {
   static const std::vector<std::string> names = {"logo",  "title", "order", "heroine", "story",
-                                                 "picture", "setup", "match", "closing", "ending", "gallery"};
+                                                 "picture", "setup", "match", "closing", "ending", "gallery", "save"};
   return names;
 }
 

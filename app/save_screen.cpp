@@ -99,8 +99,10 @@ bool SaveScreen::InMatch() const {
 bool SaveScreen::CanSave() const {
   if (IsOpen()) return mode_ == Mode::Load && !overlayOnly_ && taking_.has_value() && ask_ == Ask::None;
   if (form_.Tag != 0 || !form_.ScriptLines || form_.CG_Timer.Enabled()) return false;
-  return form_.Reading.LookBack() == 0 && !form_.Reading.WindowHidden() && form_.State.HitCode <= 0 &&
-         Progress::Capture(form_).has_value();
+  // A ready story page with its page shown (what Progress::Capture takes), read live; asked
+  // after every event, so nothing here copies the story's state.
+  return form_.State.Scene == scStory && !form_.G_Timer.Enabled() && !form_.Reading.Pages().empty() &&
+         form_.Reading.LookBack() == 0 && !form_.Reading.WindowHidden() && form_.State.HitCode <= 0;
 }
 
 bool SaveScreen::CanLoad() const {

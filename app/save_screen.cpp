@@ -726,17 +726,16 @@ void SaveScreen::DrawSlot(int onPage) {
       screen.TextOut(tx, r.Top + 52, QStringLiteral("― 空き ―"));
       return;
     case saves::SlotState::Damaged:
-      screen.Font.Color = 0xF08070;
-      screen.TextOut(tx, r.Top + 40, QStringLiteral("破損したセーブ"));
+    case saves::SlotState::Newer: {
+      // A slot that cannot be loaded: what it is, in a warm colour, and why.
+      const bool damaged = slot.state == saves::SlotState::Damaged;
+      screen.Font.Color = damaged ? 0xF08070 : 0xF0B070;
+      screen.TextOut(tx, r.Top + 40, damaged ? QStringLiteral("破損したセーブ") : QStringLiteral("新しい版のセーブ"));
       screen.Font.Color = kDim;
-      screen.TextOut(tx, r.Top + 60, QStringLiteral("(読み込めません)"));
+      screen.TextOut(tx, r.Top + 60,
+                     damaged ? QStringLiteral("(読み込めません)") : QStringLiteral("(この版では読めません)"));
       return;
-    case saves::SlotState::Newer:
-      screen.Font.Color = 0xF0B070;
-      screen.TextOut(tx, r.Top + 40, QStringLiteral("新しい版のセーブ"));
-      screen.Font.Color = kDim;
-      screen.TextOut(tx, r.Top + 60, QStringLiteral("(この版では読めません)"));
-      return;
+    }
     case saves::SlotState::Ok:
       break;
   }

@@ -61,6 +61,15 @@ class SaveTest : public ::testing::Test {
   QTemporaryDir root;
   keep::Places places = PlacesIn(root.path());
   QString SlotPath(const char* name) const { return places.dataDir + "/saves/" + name; }
+  // Reads to page b and quick-saves it with F5; returns the screen saved.
+  QImage QuickSaveAtB(SavingGame& g) {
+    g.Begin();
+    g.ReadTo(kB);
+    const QImage atB = g.Screen();
+    g.H().Tap(Key::F5);
+    EXPECT_TRUE(QFile::exists(SlotPath("quick.sav")));
+    return atB;
+  }
 };
 
 // Saved on page d (over the tall picture's final view, three pages into looking back),
@@ -144,11 +153,7 @@ TEST_F(SaveTest, SavingOverASlotAsksFirst) {
 // title.
 TEST_F(SaveTest, F5SavesAndF9LoadsFromAPageAndFromTheTitle) {
   SavingGame g(kScript, places);
-  g.Begin();
-  g.ReadTo(kB);
-  const QImage atB = g.Screen();
-  g.H().Tap(Key::F5);
-  ASSERT_TRUE(QFile::exists(SlotPath("quick.sav")));
+  const QImage atB = QuickSaveAtB(g);
   EXPECT_EQ(Differ(g.Screen(), atB), 0) << "the page stays as it is";
   g.ReadTo(kD);
   g.H().Tap(Key::F9);
@@ -246,10 +251,7 @@ TEST_F(SaveTest, DamagedAndNewerSavesAreShownAndNeverLoaded) {
 // match up and loads.
 TEST_F(SaveTest, LoadingDuringAMatchAsksFirst) {
   SavingGame g(kScript, places);
-  g.Begin();
-  g.ReadTo(kB);
-  const QImage atB = g.Screen();
-  g.H().Tap(Key::F5);
+  const QImage atB = QuickSaveAtB(g);
   g.ReadTo(kE);
   g.H().Click(560, 445);  // "<GAME>"
   g.Settle();

@@ -205,23 +205,21 @@ std::optional<Progress> SaveScreen::Land(const saves::Record& record, bool& move
 // ---- the commands
 
 void SaveScreen::ShowSave() {
-  if (!CanSave()) return;
-  if (IsOpen()) {
-    mode_ = Mode::Save;
-    Draw();
-    return;
-  }
-  OpenAs(Mode::Save);
+  if (CanSave()) Show(Mode::Save);
 }
 
 void SaveScreen::ShowLoad() {
-  if (!CanLoad()) return;
+  if (CanLoad()) Show(Mode::Load);
+}
+
+void SaveScreen::Show(Mode mode) {
+  // セーブ on the load screen (or ロード on the save screen) only turns it round.
   if (IsOpen()) {
-    mode_ = Mode::Load;
+    mode_ = mode;
     Draw();
     return;
   }
-  OpenAs(Mode::Load);
+  OpenAs(mode);
 }
 
 void SaveScreen::OpenAs(Mode mode) {

@@ -93,6 +93,7 @@ class SaveScreen {
   enum class Ask { None, Overwrite, GiveUpMatch, Notice };
   enum class Act { None, Left, Right, Up, Down, PrevPage, NextPage, Choose, Leave };
 
+  void Show(Mode mode);
   void OpenAs(Mode mode);
   void Close(bool putBack);
   void ReadSlots();

@@ -33,6 +33,7 @@
 
 #include "app/keep.h"
 #include "app/saves.h"
+#include "tests/app/disk.h"
 #include "tests/app/save_sample.h"
 #include "tests/support/qt_game.h"
 
@@ -42,17 +43,8 @@ using fixture::WaitFor;
 
 const QString kWriter = QStringLiteral(TOWAREZE_BUILD_DIR "/tests/towareze-save-writer");
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using disk::ReadAll;
+using disk::WriteAll;
 
 QStringList Entries(const QString& dir, const QString& pattern) {
   return QDir(dir).entryList({pattern}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -349,15 +341,8 @@ TEST(SaveFiles, AShortWriteKeepsTheOldSave) {
   ASSERT_EQ(t.saves->Write(3, sample::Place(1)), "");
   const QString path = t.saves->PathOf(3);
   const QByteArray old = ReadAll(path);
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct rlimit small = before;
-  small.rlim_cur = 512;
-  const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const QString why = t.saves->Write(3, sample::Place(2));
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, oldHandler);
+  QString why;
+  disk::WithFileSizeLimit(512, [&] { why = t.saves->Write(3, sample::Place(2)); });
   EXPECT_TRUE(why.contains(path) && why.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << why.toStdString();
   EXPECT_EQ(ReadAll(path), old);
   EXPECT_TRUE(Entries(t.dir, "*.new").isEmpty());
@@ -375,10 +360,8 @@ TEST(SaveFiles, ASaveOnAFullDiskKeepsTheOldSave) {
   ASSERT_EQ(seed.saves->Write(1, sample::Place(7)), "");
   const QByteArray old = ReadAll(seed.saves->PathOf(1));
   WriteAll(root.path() + "/seed/slot-01.sav", old);
-  QProcess probe;
-  probe.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs \"$1\"", "sh", root.path() + "/data"});
-  if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-    GTEST_SKIP() << "no tmpfs can be mounted here: " << probe.readAllStandardError().toStdString();
+  std::string why;
+  if (!disk::CanMountSmallDisk(root.path() + "/data", why)) GTEST_SKIP() << "no tmpfs can be mounted here: " << why;
   const char* script = R"(set -e
 mount -t tmpfs -o size=64k tmpfs "$1/data"
 mkdir -p "$1/data/saves"
@@ -433,7 +416,9 @@ TEST(SaveFiles, ASlotAnotherGameSavedInSinceItWasReadIsNotWrittenOver) {
   for (const bool hadOne : {false, true}) {
     SCOPED_TRACE(hadOne);
     const int slot = hadOne ? 4 : 5;
-    if (hadOne) ASSERT_EQ(mine.saves->Write(slot, sample::Place(1)), "");
+    if (hadOne) {
+      ASSERT_EQ(mine.saves->Write(slot, sample::Place(1)), "");
+    }
     const saves::Slot shown = mine.saves->Read(slot);
     ASSERT_EQ(other.saves->Write(slot, sample::Place(2)), "");
     const QString why = mine.saves->Write(slot, sample::Place(3), &shown.stamp);

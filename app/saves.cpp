@@ -356,6 +356,9 @@ Slot Saves::Read(int slot) {
         if (!aside.isEmpty()) s.stamp.clear();  // the slot holds nothing now
       }
     }
+    if (s.state == SlotState::Ok) return s;
+    // A file left in its place is said once; one moved aside is gone, and said.
+    if (aside.isEmpty() && !said_.insert(path.toUtf8() + '\n' + s.stamp).second) return s;
     if (s.state == SlotState::Newer)
       report_(QStringLiteral("towareze: %1 is %2; it is left as it is").arg(path, s.why));
     if (s.state == SlotState::Damaged)

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <set>
 
 #include "app/progress.h"
 
@@ -109,6 +110,9 @@ class Saves {
  private:
   keep::Store& kept_;
   Reporter report_;
+  // The files already said on stderr, by path and stamp: a newer game's save (or a
+  // damaged file that cannot be moved aside) is said once, however often it is read.
+  std::set<QByteArray> said_;
 };
 
 }  // namespace saves

@@ -237,12 +237,12 @@ TEST(SaveFiles, EachDamagedSaveIsSaidOnceKeptAsideAndTheSlotIsThenEmpty) {
   const QByteArray good = HandWrittenNoThumb();
   QByteArray manyPages = "pages=1:1";
   for (size_t i = 1; i <= Reader::kPageLogSize; ++i) manyPages += " 1:1";
-  const struct {
+  struct Case {
     const char* name;
-    QByteArray bytes;  // empty with folder: a folder in the file's place
-    bool folder = false;
-    bool unreadable = false;
-  } cases[] = {
+    QByteArray bytes;
+    enum Kind { kFile, kFolder, kPipe, kUnreadable } kind = kFile;  // what is in the file's place
+  };
+  const Case cases[] = {
       {"empty", ""},
       {"cut short, no end line", good.left(good.size() - 4)},
       {"not UTF-8", Replace(good, "first-line=\xe3\x80\x8c\xe6\x89\x8b\xe6\x9b\xb8\xe3\x81\x8d\xe3\x80\x8d",
@@ -251,8 +251,9 @@ TEST(SaveFiles, EachDamagedSaveIsSaidOnceKeptAsideAndTheSlotIsThenEmpty) {
       {"another kind's header", Replace(good, "towareze save 1", "towareze settings 1\n")},
       {"format 0", Replace(good, "towareze save 1", "towareze save 0\n")},
       {"over 1 MiB", good.left(good.size() - 4) + "note=" + QByteArray(keep::kMaxFileBytes, 'x') + "\nend\n"},
-      {"a folder in its place", "", true},
-      {"unreadable", good, false, true},
+      {"a folder in its place", "", Case::kFolder},
+      {"a pipe in its place", "", Case::kPipe},
+      {"unreadable", good, Case::kUnreadable},
       {"something after end", good + "route=2\n"},
       {"a line that is not key=value", Replace(good, "order=1", "order=1\nhello\n")},
       {"a key twice", Replace(good, "order=1", "order=1\norder=2\n")},
@@ -285,12 +286,15 @@ TEST(SaveFiles, EachDamagedSaveIsSaidOnceKeptAsideAndTheSlotIsThenEmpty) {
     SCOPED_TRACE(c.name);
     TempSaves t;
     const QString path = t.saves->PathOf(5);
-    if (c.folder) {
+    if (c.kind == c.kFolder) {
       ASSERT_TRUE(QDir().mkpath(path + "/inside"));
+    } else if (c.kind == c.kPipe) {
+      QDir().mkpath(t.dir);
+      ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else {
       WriteAll(path, c.bytes);
     }
-    if (c.unreadable) {
+    if (c.kind == c.kUnreadable) {
       if (::geteuid() == 0) continue;  // root reads it all the same
       ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     }
@@ -301,8 +305,11 @@ TEST(SaveFiles, EachDamagedSaveIsSaidOnceKeptAsideAndTheSlotIsThenEmpty) {
     EXPECT_TRUE(t.Lines()[0].startsWith("towareze: " + path + " ")) << t.Lines()[0].toStdString();
     EXPECT_TRUE(t.Lines()[0].endsWith("the file is kept as " + path + ".bad")) << t.Lines()[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(path));
-    if (c.folder) {
+    if (c.kind == c.kFolder) {
       EXPECT_TRUE(QFileInfo(path + ".bad").isDir());
+    } else if (c.kind == c.kPipe) {
+      struct stat st {};
+      EXPECT_TRUE(::lstat(QFile::encodeName(path + ".bad").constData(), &st) == 0 && S_ISFIFO(st.st_mode));
     } else {
       ::chmod(QFile::encodeName(path + ".bad").constData(), 0600);
       EXPECT_EQ(ReadAll(path + ".bad"), c.bytes);
@@ -329,7 +336,7 @@ TEST(SaveFiles, ANewerGamesSaveIsLeftAsItIs) {
     }
     EXPECT_EQ(ReadAll(path), bytes);
     EXPECT_TRUE(Entries(t.dir, "*.bad").isEmpty());
-    ASSERT_EQ(t.Lines().size(), 2) << "one line a read";
+    ASSERT_EQ(t.Lines().size(), 1) << "said once, however often it is read";
     EXPECT_TRUE(t.Lines()[0].startsWith("towareze: " + path + " is made by a newer version")) << t.Lines()[0].toStdString();
   }
 }

@@ -521,6 +521,26 @@ TEST(SaveFiles, TheResumePlaceIsSavedAtMostOnceASecondAndAtTheEnd) {
   EXPECT_TRUE(Entries(t.dir, "*.new").isEmpty());
 }
 
+// A resume place that cannot be saved (a folder where its lock goes) is said once, the
+// game plays on, and it is saved at the next try once the way is clear, which is said too.
+TEST(SaveFiles, AResumePlaceThatCannotBeSavedIsSaidOnceAndSavedLater) {
+  TempSaves t;
+  const QString path = t.saves->PathOf(saves::kResumeSlot);
+  ASSERT_TRUE(QDir().mkpath(path + ".lock"));
+  t.saves->KeepResume(sample::Place(1, false));
+  t.store->Flush();
+  t.saves->KeepResume(sample::Place(2, false));
+  t.store->Flush();
+  ASSERT_EQ(t.Lines().size(), 1) << t.Lines().join("\n").toStdString();
+  EXPECT_TRUE(t.Lines()[0].startsWith("towareze: cannot save " + path + " (its lock file")) << t.Lines()[0].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(path));
+  ASSERT_TRUE(QDir().rmdir(path + ".lock"));
+  t.store->Flush();
+  ASSERT_EQ(t.Lines().size(), 2) << t.Lines().join("\n").toStdString();
+  EXPECT_EQ(t.Lines()[1], "towareze: " + path + " is saved again");
+  EXPECT_TRUE(ResumeOnDisk(path) == sample::Place(2, false));
+}
+
 // A game killed (SIGKILL: no flush, no destructor) a moment after its last page turned
 // leaves that page as the place to resume.
 TEST(SaveFiles, TheResumePlaceOutlivesAKilledGame) {

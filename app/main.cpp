@@ -147,9 +147,11 @@ void PrintHelp() {
       "  settings          %s/%s (効果音, オート, the window's zoom and full screen)\n"
       "  pages read        %s/%s (per scenario text, for skipping)\n"
       "  pictures seen     %s/%s (for the gallery)\n"
+      "  saved places      %s/saves/ (slot-01.sav ... slot-12.sav, quick.sav, and\n"
+      "                    resume.sav for 続きから)\n"
       "The folders follow XDG_CONFIG_HOME and XDG_DATA_HOME.\n",
       qUtf8Printable(kept.configDir), keep::Store::kSettingsFile, qUtf8Printable(kept.dataDir),
-      keep::Store::kReadFile, qUtf8Printable(kept.dataDir), keep::Store::kGalleryFile);
+      keep::Store::kReadFile, qUtf8Printable(kept.dataDir), keep::Store::kGalleryFile, qUtf8Printable(kept.dataDir));
 }
 
 // Reads the command line in order, running each option as it comes. Returns -1 to go

@@ -2,9 +2,11 @@
 #include "app/saves.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStringList>
+#include <QThread>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -174,6 +176,23 @@ QByteArray StampAt(const QString& path) {
   if (r.got == keep::file::Got::Missing) return QByteArray();
   if (r.got == keep::file::Got::Bad) return "unread: " + r.why.toUtf8();
   return StampOf(bytes);
+}
+
+// Takes the slot's lock, waiting up to kLockWaitMs for another game's save. The lock is
+// tried every few milliseconds (a lock's own wait looks ever more seldom), so a game that
+// saves over and over does not keep this one out; the last try also clears a lock left
+// by a killed game.
+keep::file::LockResult TakeLockSoon(QLockFile& lock, const QString& path) {
+  constexpr int kLastTryMs = 50;
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    const keep::file::LockResult got = keep::file::TakeLock(lock, path, 0);
+    if (!got.held) return got;  // taken, or it cannot be had
+    if (waited.elapsed() >= kLockWaitMs - kLastTryMs) break;
+    QThread::msleep(5);
+  }
+  return keep::file::TakeLock(lock, path, kLastTryMs);
 }
 
 }  // namespace
@@ -356,6 +375,9 @@ Slot Saves::Read(int slot) {
         if (!aside.isEmpty()) s.stamp.clear();  // the slot holds nothing now
       }
     }
+    if (s.state == SlotState::Ok) return s;
+    // A file left in its place is said once; one moved aside is gone, and said.
+    if (aside.isEmpty() && !said_.insert(path.toUtf8() + '\n' + s.stamp).second) return s;
     if (s.state == SlotState::Newer)
       report_(QStringLiteral("towareze: %1 is %2; it is left as it is").arg(path, s.why));
     if (s.state == SlotState::Damaged)
@@ -385,7 +407,7 @@ QString Saves::Write(int slot, const Record& r, const QByteArray* expect) {
     why = keep::file::MakeFolderOf(path);
     if (!why.isEmpty()) return QStringLiteral("%1 %2").arg(path, why);
     QLockFile lock(path + QStringLiteral(".lock"));
-    const keep::file::LockResult got = keep::file::TakeLock(lock, path, kLockWaitMs);
+    const keep::file::LockResult got = TakeLockSoon(lock, path);
     if (got.held) return QStringLiteral("another game is saving in %1 just now").arg(path);
     if (!got.taken) return QStringLiteral("%1 %2").arg(path, got.why);
     if (expect && StampAt(path) != *expect)

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <set>
 
 #include "app/progress.h"
 
@@ -59,7 +60,9 @@ struct Record {
 
 enum class Decoded { Ok, Damaged, Newer };
 
-// The file's bytes. Encode(r) decodes to r again.
+// The file's bytes. Encode(r) decodes to r again, for a record whose fields are within
+// their ranges and whose savedAt is to the second (the first line is written as one line
+// of at most 640 characters, control characters as spaces).
 QByteArray Encode(const Record& r);
 // Reads a file's bytes: Ok fills `out`; Damaged and Newer say why in `why` (for Newer:
 // the format found). Any bytes at all are safe to give.
@@ -91,6 +94,8 @@ class Saves {
   // A damaged file is said once, renamed aside and read as Damaged.
   Slot Read(int slot);
 
+  // A record that would not read back (a field out of its range) is never written: Write
+  // says why, and KeepResume's save fails as a kept file's does, said on stderr.
   // Saves now: under the file's lock, written whole, flushed and renamed over the old
   // file. With `expect` (a stamp Read gave), nothing is written when the file no longer
   // holds what it held then: another game saved there meanwhile. Returns an empty string
@@ -105,6 +110,9 @@ class Saves {
  private:
   keep::Store& kept_;
   Reporter report_;
+  // The files already said on stderr, by path and stamp: a newer game's save (or a
+  // damaged file that cannot be moved aside) is said once, however often it is read.
+  std::set<QByteArray> said_;
 };
 
 }  // namespace saves

@@ -35,23 +35,15 @@
 
 #include "app/form.h"
 #include "app/keep.h"
+#include "tests/app/disk.h"
 #include "platform/qt_host.h"
 #include "tests/story/story_fixture.h"
 #include "tests/support/qt_game.h"
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-  f.write(bytes);
-}
+using disk::ReadAll;
+using disk::WriteAll;
 
 QString Sha256Hex(const QByteArray& text) {
   return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
@@ -407,17 +399,11 @@ TEST(KeptFiles, ASaveThatCannotBeWrittenWholeKeepsTheOldFile) {
   keep::Store& s = t.Open();
   s.marks().UseScenario(kScenario.constData(), size_t(kScenario.size()));
 
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  struct rlimit small = before;
-  small.rlim_cur = 512;
-  const sighandler_t oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  s.Set(&keep::Prefs::soundEffects, false);
-  s.marks().Mark(4000);
-  s.Flush();
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, oldHandler);
+  disk::WithFileSizeLimit(512, [&] {
+    s.Set(&keep::Prefs::soundEffects, false);
+    s.marks().Mark(4000);
+    s.Flush();
+  });
 
   EXPECT_EQ(ReadAll(t.Path(keep::Store::kSettingsFile)), settings);
   EXPECT_EQ(ReadAll(t.Path(keep::Store::kReadFile)), read);
@@ -446,10 +432,9 @@ TEST(KeptFiles, ASaveOnAFullDiskKeepsTheOldFile) {
   for (const char* dir : {"/config", "/data", "/seed", "/out"}) QDir().mkpath(root.path() + dir);
   const QByteArray read = BigRead();
   WriteAll(root.path() + "/seed/read.txt", read);
-  QProcess probe;
-  probe.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs \"$1\"", "sh", root.path() + "/data"});
-  if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-    GTEST_SKIP() << "no tmpfs can be mounted here: " << probe.readAllStandardError().toStdString();
+  std::string probeWhy;
+  if (!disk::CanMountSmallDisk(root.path() + "/data", probeWhy))
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << probeWhy;
   const char* script = R"(set -e
 mount -t tmpfs -o size=64k tmpfs "$1/data"
 cp "$1/seed/read.txt" "$1/data/read.txt"

@@ -344,10 +344,14 @@ class Store::Writer {
 
   // Under m_. A file waiting out the pause after a failed try keeps its pause.
   void Due(FileState& f, Clock::time_point when) {
+    const bool waiting = f.dirty;
+    const Clock::time_point before = f.due;
     if (!f.dirty) f.due = when;
     else if (f.failures == 0 && !f.held) f.due = std::min(f.due, when);
     f.dirty = true;
-    wake_.notify_all();
+    // The writer already sleeps until a file that waits is due: it is woken only for a
+    // file that was not waiting, or one now due sooner (a page turn then costs no wake-up).
+    if (!waiting || f.due < before) wake_.notify_all();
   }
 
   void Run() {

@@ -135,7 +135,7 @@ void SaveScreen::UpdateMenus() {
 // ---- the place as a save, and a save made to fit the script
 
 std::optional<saves::Record> SaveScreen::Take(const plat::Bitmap* screen) const {
-  const std::optional<Progress> place = Progress::Capture(form_);
+  std::optional<Progress> place = Progress::Capture(form_);
   if (!place || !form_.ScriptLines) return std::nullopt;
   const QString scenario = form_.Kept.marks().Scenario();
   if (scenario.isEmpty()) return std::nullopt;
@@ -144,13 +144,14 @@ std::optional<saves::Record> SaveScreen::Take(const plat::Bitmap* screen) const 
   const uint16_t start = form_.FindLabel(place->Chapter);
   if (start == 0 || state.Route != rtHeroine) return std::nullopt;
   saves::Record r;
-  r.place = *place;
+  r.place = std::move(*place);
   r.scriptHash = scenario.toLatin1();
   r.label = QByteArray::fromStdString(script.Get(start - 1));
-  const Reader::PageRecord& live = place->Pages.back();
-  const std::vector<Reader::PageRecord> pages = ChapterPages(script, start);
-  const auto at = std::find(pages.begin(), pages.end(), live);
-  r.pageInChapter = at == pages.end() ? 0 : int(at - pages.begin());
+  const Reader::PageRecord live = r.place.Pages.back();
+  const std::vector<Reader::PageRecord>& pages = PagesOf(start);
+  const auto at = std::lower_bound(pages.begin(), pages.end(), live,
+                                   [](const Reader::PageRecord& a, const Reader::PageRecord& b) { return a.First < b.First; });
+  r.pageInChapter = at != pages.end() && *at == live ? int(at - pages.begin()) : 0;
   r.pageHash = PageHash(script, live);
   QDateTime now = QDateTime::currentDateTime();
   now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
@@ -159,6 +160,18 @@ std::optional<saves::Record> SaveScreen::Take(const plat::Bitmap* screen) const 
   if (screen) r.thumb = Thumbnail(*screen);
   r.gameVersion = QString::fromLatin1(kGameVersion);
   return r;
+}
+
+const std::vector<Reader::PageRecord>& SaveScreen::PagesOf(uint16_t start) const {
+  // The chapter's pages are worked out once per chapter and script: a page turn then only
+  // looks its page up among them.
+  const QString& scenario = form_.Kept.marks().Scenario();
+  if (start != pagesStart_ || scenario != pagesScenario_ || scenario.isEmpty()) {
+    pages_ = ChapterPages(*form_.ScriptLines, start);
+    pagesStart_ = start;
+    pagesScenario_ = scenario;
+  }
+  return pages_;
 }
 
 std::optional<Progress> SaveScreen::Land(const saves::Record& record, bool& moved, QString& why) const {
@@ -367,7 +380,7 @@ void SaveScreen::Started() {
 void SaveScreen::PageShown() {
   if (!files_.Keeping()) return;
   if (std::optional<saves::Record> r = Take(nullptr)) {
-    files_.KeepResume(*r);
+    files_.KeepResume(std::move(*r));
     resumeKept_ = true;
   }
 }

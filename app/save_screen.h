@@ -21,6 +21,7 @@
 #pragma once
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/saves.h"
 #include "platform/access.h"
@@ -93,6 +94,8 @@ class SaveScreen {
   enum class Ask { None, Overwrite, GiveUpMatch, Notice };
   enum class Act { None, Left, Right, Up, Down, PrevPage, NextPage, Choose, Leave };
 
+  // The pages of the chapter starting at `start` in the script in use (kept for the next ask).
+  const std::vector<Reader::PageRecord>& PagesOf(uint16_t start) const;
   void Show(Mode mode);
   void OpenAs(Mode mode);
   void Close(bool putBack);
@@ -129,6 +132,9 @@ class SaveScreen {
   plat::Bitmap under_;                    // the screen the save screen was opened over
   plat::Bitmap backdrop_;                 // its background, darkened
   bool heldPlay_ = false, heldKoma_ = false;  // the match's timers, held while open
+  mutable std::vector<Reader::PageRecord> pages_;  // PagesOf's last answer, in the order shown
+  mutable uint16_t pagesStart_ = 0;
+  mutable QString pagesScenario_;
   bool releaseTaken_ = false;  // the next release belongs to a press the screen took
   bool overlayOnly_ = false;  // only a question or a notice over the screen (F5, F9)
   bool resumeKept_ = false;  // a place to resume is kept (read at start, kept since)

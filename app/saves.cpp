@@ -420,9 +420,9 @@ QString Saves::Write(int slot, const Record& r, const QByteArray* expect) {
   }
 }
 
-void Saves::KeepResume(const Record& r) {
+void Saves::KeepResume(Record r) {
   if (!Keeping()) return;
-  kept_.KeepWhole(QStringLiteral("saves/resume.sav"), [r](QString& why) {
+  kept_.KeepWhole(QStringLiteral("saves/resume.sav"), [r = std::move(r)](QString& why) {
     QByteArray bytes = Encode(r);
     Record back;
     QString damaged;

@@ -105,7 +105,7 @@ class Saves {
   // The place 続きから resumes at, handed to the kept files' writer: saved in the
   // background, at most once a second (at once after a quiet second) and at quit, so the
   // page's turn never waits for the disk. The last place handed over wins.
-  void KeepResume(const Record& r);
+  void KeepResume(Record r);
 
  private:
   keep::Store& kept_;

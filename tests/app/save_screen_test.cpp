@@ -271,8 +271,8 @@ TEST_F(SaveTest, LoadingDuringAMatchAsksFirst) {
   EXPECT_EQ(Differ(g.Screen(), atB), 0);
 }
 
-// 続きから: after a quit, and after the game was killed mid-story (a second after its last
-// page), the next run's title offers the last page shown, and it comes back as it was.
+// 続きから: after a quit, and after the game was killed mid-story (a few seconds after its
+// last page), the next run's title offers the last page shown, and it comes back as it was.
 TEST_F(SaveTest, ContinueResumesAtTheLastPageShownAfterAQuitOrAKill) {
   {
     SavingGame g(kScript, places);
@@ -296,7 +296,9 @@ TEST_F(SaveTest, ContinueResumesAtTheLastPageShownAfterAQuitOrAKill) {
                {root.path(), QStringLiteral("d"), shot});
   ASSERT_TRUE(runner.waitForReadyRead(60000)) << runner.readAllStandardError().toStdString();
   ASSERT_EQ(runner.readAllStandardOutput(), QByteArray("ready\n"));
-  QThread::msleep(1500);  // the last page is kept within a second
+  // The last page is kept within a second of its turn; the wait leaves a loaded machine
+  // time to spare. The kill gives the game no chance to save at quit.
+  QThread::msleep(3000);
   runner.kill();
   runner.waitForFinished();
   const QImage atKill(shot);

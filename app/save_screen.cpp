@@ -465,7 +465,11 @@ bool SaveScreen::LoadFrom(const saves::Record& record) {
   heldPlay_ = heldKoma_ = false;
   if (inMatch) form_.StopMatch();
   form_.Gallery.Close();
-  if (!place->Restore(form_)) return false;
+  if (!place->Restore(form_)) {
+    // Busy after all (nothing changed): the screen as it was before the save screen.
+    form_.ImageBa.Draw(0, 0, under_);
+    return false;
+  }
   if (moved)
     Said(QStringLiteral("towareze: the saved page is no longer in the story; its chapter starts again from its "
                         "first page"));

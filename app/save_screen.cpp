@@ -345,7 +345,14 @@ void SaveScreen::QuickLoad() {
 
 void SaveScreen::Resume() {
   if (form_.G_Timer.Enabled() || form_.Play_Timer.Enabled() || !CanResume()) return;
-  saves::Slot slot = files_.Read(saves::kResumeSlot);
+  // The last page this run showed, or else the one kept by an earlier run.
+  saves::Slot slot;
+  if (resumePlace_) {
+    slot.state = saves::SlotState::Ok;
+    slot.record = *resumePlace_;
+  } else {
+    slot = files_.Read(saves::kResumeSlot);
+  }
   if (slot.state != saves::SlotState::Ok) {
     resumeKept_ = false;
     UpdateMenus();
@@ -365,6 +372,7 @@ void SaveScreen::Resume() {
   if (!restored) {
     Said(QStringLiteral("towareze: the place to resume at cannot be taken: %1").arg(why));
     resumeKept_ = false;
+    resumePlace_.reset();
     UpdateMenus();
     return;
   }
@@ -380,7 +388,9 @@ void SaveScreen::Started() {
 void SaveScreen::PageShown() {
   if (!files_.Keeping()) return;
   if (std::optional<saves::Record> r = Take(nullptr)) {
-    files_.KeepResume(std::move(*r));
+    // The newest place is this run's own: 続きから answers from it, before the disk has it.
+    resumePlace_ = std::make_shared<const saves::Record>(std::move(*r));
+    files_.KeepResume(resumePlace_);
     resumeKept_ = true;
   }
 }

@@ -137,6 +137,7 @@ class SaveScreen {
   mutable QString pagesScenario_;
   bool releaseTaken_ = false;  // the next release belongs to a press the screen took
   bool overlayOnly_ = false;  // only a question or a notice over the screen (F5, F9)
-  bool resumeKept_ = false;  // a place to resume is kept (read at start, kept since)
+  bool resumeKept_ = false;
+  std::shared_ptr<const saves::Record> resumePlace_;  // the last page this run showed  // a place to resume is kept (read at start, kept since)
   std::optional<saves::Record> quickLoading_;  // F9 in a match, while the player is asked
 };

@@ -420,10 +420,12 @@ QString Saves::Write(int slot, const Record& r, const QByteArray* expect) {
   }
 }
 
-void Saves::KeepResume(Record r) {
-  if (!Keeping()) return;
+void Saves::KeepResume(Record r) { KeepResume(std::make_shared<const Record>(std::move(r))); }
+
+void Saves::KeepResume(std::shared_ptr<const Record> r) {
+  if (!Keeping() || !r) return;
   kept_.KeepWhole(QStringLiteral("saves/resume.sav"), [r = std::move(r)](QString& why) {
-    QByteArray bytes = Encode(r);
+    QByteArray bytes = Encode(*r);
     Record back;
     QString damaged;
     if (Decode(bytes, back, damaged) != Decoded::Ok) {

@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "app/progress.h"
@@ -106,6 +107,9 @@ class Saves {
   // background, at most once a second (at once after a quiet second) and at quit, so the
   // page's turn never waits for the disk. The last place handed over wins.
   void KeepResume(Record r);
+  // The same for a place the caller keeps too (the game answers 続きから from it in the
+  // same run): shared, never copied.
+  void KeepResume(std::shared_ptr<const Record> r);
 
  private:
   keep::Store& kept_;

@@ -271,6 +271,26 @@ TEST_F(SaveTest, LoadingDuringAMatchAsksFirst) {
   EXPECT_EQ(Differ(g.Screen(), atB), 0);
 }
 
+// A lost match still sends the player to the title; 続きから then offers the last page
+// shown, the one before the match, as it was.
+TEST_F(SaveTest, AfterALostMatchContinueOffersThePageBeforeIt) {
+  SavingGame g(kScript, places);
+  g.Begin();
+  g.ReadTo(kE);
+  const QImage atE = g.Screen();
+  g.H().Click(560, 445);  // "<GAME>"
+  g.Settle();
+  ASSERT_EQ(g.F().State.Scene, scMatchSetup);
+  g.F().State.Scene = scMatch;  // the match under way, then lost (勝敗 → 負け)
+  g.F().W_Btn1Click(g.F().L_Btn1);
+  for (int i = 0; i < 100 && !(g.F().State.Scene == scTitle && !g.F().G_Timer.Enabled()); ++i) g.H().Advance(50);
+  ASSERT_EQ(g.F().State.Scene, scTitle);
+  ASSERT_TRUE(g.H().ClickMenu(g.F().ReStart_Btn1));
+  g.Settle();
+  EXPECT_EQ(g.F().State.Scene, scStory);
+  EXPECT_EQ(Differ(g.Screen(), atE), 0);
+}
+
 // 続きから: after a quit, and after the game was killed mid-story (a few seconds after its
 // last page), the next run's title offers the last page shown, and it comes back as it was.
 TEST_F(SaveTest, ContinueResumesAtTheLastPageShownAfterAQuitOrAKill) {

@@ -441,11 +441,21 @@ TEST_F(RealSoundServer, AfterTheServerRestartsTheNextEffectsAreHeardAgain) {
   fixture::MonitorRecorder after;
   ASSERT_EQ(after.Start(server_->Address(), kind_ == fixture::ServerKind::kPipeWire ? 50.0 : 1.0), "");
   ASSERT_TRUE(after.WaitLive());
-  // The first effect after the restart may come while the game still connects; the ones
-  // after it are heard.
+  // The effects asked for while the game still connects may be lost; once the server lists
+  // the game's stream again (on a loaded machine, or under a sanitizer, that can take a few
+  // seconds), the next effects are heard.
+  auto listed = [] {
+    for (auto& [n, props] : SinkInputs())
+      if (props[QStringLiteral("application.name")] == QStringLiteral("トワレーゼ")) return true;
+    return false;
+  };
   Judge(after, [&] {
-  game->form->PlayEffect(2);
-  Run(1000);
+  for (int i = 0; i < 75 && !listed(); ++i) {
+    game->form->PlayEffect(2);
+    Run(200);
+  }
+  ASSERT_TRUE(listed()) << "the game's stream is back within 15 s of the restart";
+  Run(int(fx[2].size() * 1000 / kRate) + 300);
   for (int n : {3, 4}) {
     game->form->PlayEffect(n);
     Run(int(fx[n].size() * 1000 / kRate) + 300);

@@ -235,11 +235,21 @@ void SaveScreen::Show(Mode mode) {
   OpenAs(mode);
 }
 
-void SaveScreen::OpenAs(Mode mode) {
+void SaveScreen::Cover(Mode mode, bool overlayOnly) {
+  // The screen under it is kept to be put back, and a match waits meanwhile.
   under_.SetSize(640, 480);
   under_.Draw(0, 0, form_.ImageBa);
-  taking_ = Take(&form_.ImageBa);
   HoldMatch();
+  mode_ = mode;
+  overlayOnly_ = overlayOnly;
+  ask_ = Ask::None;
+  taking_.reset();
+  quickLoading_.reset();
+}
+
+void SaveScreen::OpenAs(Mode mode) {
+  Cover(mode, false);
+  taking_ = Take(&form_.ImageBa);
   if (backdrop_.Empty()) {
     auto pic = form_.ReadPackPicture(ofsBackdrop);
     backdrop_.SetSize(640, 480);
@@ -253,9 +263,6 @@ void SaveScreen::OpenAs(Mode mode) {
         row[x] = qRgb(qRed(row[x]) * 2 / 5, qGreen(row[x]) * 2 / 5, qBlue(row[x]) * 2 / 5);
     }
   }
-  mode_ = mode;
-  overlayOnly_ = false;
-  ask_ = Ask::None;
   ReadSlots();
   // The slot chosen last stays chosen; a first opening starts at the first slot.
   Draw();
@@ -305,13 +312,7 @@ void SaveScreen::QuickSave() {
   }
   Said(QStringLiteral("towareze: the quick save was not saved: %1").arg(why));
   // The notice over the page, as the save screen shows it.
-  under_.SetSize(640, 480);
-  under_.Draw(0, 0, form_.ImageBa);
-  HoldMatch();
-  mode_ = Mode::Save;
-  overlayOnly_ = true;
-  taking_.reset();
-  quickLoading_.reset();
+  Cover(Mode::Save, true);
   Notify(QStringLiteral("クイックセーブできませんでした。"), why);
 }
 
@@ -319,13 +320,7 @@ void SaveScreen::QuickLoad() {
   if (IsOpen() || !CanLoad()) return;
   saves::Slot slot = files_.Read(saves::kQuickSlot);
   if (slot.state == saves::SlotState::Empty) return;
-  under_.SetSize(640, 480);
-  under_.Draw(0, 0, form_.ImageBa);
-  HoldMatch();
-  mode_ = Mode::Load;
-  overlayOnly_ = true;
-  taking_.reset();
-  quickLoading_.reset();
+  Cover(Mode::Load, true);
   if (slot.state != saves::SlotState::Ok) {
     Notify(QStringLiteral("クイックセーブを読み込めません。"),
            slot.state == saves::SlotState::Newer ? QStringLiteral("新しい版のゲームのセーブです。")

@@ -98,6 +98,8 @@ class SaveScreen {
   const std::vector<Reader::PageRecord>& PagesOf(uint16_t start) const;
   void Show(Mode mode);
   void OpenAs(Mode mode);
+  // Opens over the screen as it is: only a question or a notice when `overlayOnly`.
+  void Cover(Mode mode, bool overlayOnly);
   void Close(bool putBack);
   void ReadSlots();
   void Choose(int slot);
